@@ -1,0 +1,26 @@
+# Thin wrapper: dependencies from scripts/install-deps, everything else from CMake presets.
+.PHONY: deps build test run bench asan clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release
+
+test: build
+	ctest --preset release
+
+run: build
+	@scripts/run-gui build/release/app/sortilex
+
+bench: build
+	build/release/bench/sortilex_bench
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+clean:
+	rm -rf build

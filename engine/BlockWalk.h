@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/MessageSink.h"
+#include "engine/RandomSource.h"
+#include "engine/RandomizationSettings.h"
+#include "engine/SubjectCodes.h"
+
+namespace sortilex {
+
+/// The four events of the block walk, one small sink class per rendering.
+class ListingSink {
+ public:
+  virtual ~ListingSink() = default;
+  virtual void blockStart(int blockNumber) = 0;
+  /// An entry: the subject's code and group name, in column 1 to Columns.
+  virtual void cell(int column, std::string_view code, std::string_view groupName) = 0;
+  /// A blank cell that only fills up the last row of a block.
+  virtual void blankCell(int column) = 0;
+  virtual void newRow() = 0;
+  virtual void blockEnd(int blockNumber, bool lastBlock) = 0;
+};
+
+/// Number (1-based) of the first group whose name equals name exactly; 0 when none.
+int16_t GetIntName(const std::vector<std::string>& groupNames, std::string_view name);
+
+/// n when it is a multiple of columns, else the next multiple of columns above it.
+int16_t RaiseToLimit(int16_t n, int16_t columns);
+
+/// The most shuffle rounds a block gets while its runs test fails; past it the generation is
+/// abandoned with kErrGenerationAbandoned instead of hanging.
+inline constexpr int kMaxRunsTestRounds = 1000;
+
+/// One block: filled with the groups in turn, shuffled (10 x B x B transpositions after a
+/// reseed), reshuffled until the runs test passes when it is on, laid out in printing order.
+/// On return groups[k] is the group number at printing position k + 1 (0 for a blank cell) and
+/// entries[k] the block entry there (1-based, 0 for a blank cell).
+class BlockBuilder {
+ public:
+  BlockBuilder(RandomizationSettings& settings, RandomSource& random, MessageSink& messages);
+
+  /// Builds block blockNumber of size B; the results are in groups() and entries().
+  void BuildSequenceArr(int blockNumber, int16_t B);
+
+  const std::vector<int16_t>& groups() const { return m_printGroups; }
+  const std::vector<int16_t>& entries() const { return m_printEntries; }
+
+ private:
+  void shuffle(int16_t B);
+
+  RandomizationSettings& m_settings;
+  RandomSource& m_random;
+  MessageSink& m_messages;
+  std::vector<int16_t> m_block;        // group numbers in block order
+  std::vector<int16_t> m_runsValues;   // GetIntName of each group's name, for the runs test
+  std::vector<int16_t> m_intArr;
+  std::vector<int16_t> m_printGroups;
+  std::vector<int16_t> m_printEntries;
+};
+
+/// The block walk every listing runs: builds each block of settings.Schedule and delivers it
+/// to the listing. Updates PValue, MinPValue and MaxPValue. Raises SortilexError on a block
+/// that cannot be built (size 0, overflow, the runs test backstop).
+void WalkBlocks(RandomizationSettings& settings, const SubjectCodes& codes, RandomSource& random,
+                MessageSink& messages, ListingSink& listing);
+
+}  // namespace sortilex

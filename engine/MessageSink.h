@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "engine/RandomizationSettings.h"
+
+namespace sortilex {
+
+enum class MessageIcon { None, Exclamation };
+
+/// Where the core's messages go: a message box in the desktop program, standard error in the
+/// command-line tool, a recording fake in tests.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  /// Shows a message with an OK button only.
+  virtual void showMessage(const std::string& text, const std::string& caption = kProgramTitle,
+                           MessageIcon icon = MessageIcon::None) = 0;
+};
+
+}  // namespace sortilex

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Clock.h"
+
+namespace sortilex {
+
+/// The process-wide uniform stream (xoshiro128+): 32-bit floats in [0, 1) with 24 bits of
+/// resolution. A reseed mixes the clock reading and a reseed counter into the current state, so
+/// reseeds within one clock tick still give fresh draws.
+class RandomSource {
+ public:
+  /// Starts from a fixed state; the program never seeds at start, only reseeds before drawing.
+  explicit RandomSource(Clock& clock);
+
+  /// Replaces the state by one derived from a seed (the command-line tool's --seed).
+  void setSeed(uint64_t seed);
+
+  /// Next uniform value r, 0 <= r < 1.
+  float next() {
+    const uint32_t result = m_s[0] + m_s[3];
+    const uint32_t t = m_s[1] << 9;
+    m_s[2] ^= m_s[0];
+    m_s[3] ^= m_s[1];
+    m_s[1] ^= m_s[2];
+    m_s[0] ^= m_s[3];
+    m_s[2] ^= t;
+    m_s[3] = (m_s[3] << 11) | (m_s[3] >> 21);
+    return static_cast<float>(result >> 8) * 0x1.0p-24f;
+  }
+
+  /// Raw 32-bit output of the generator (for statistical test batteries).
+  uint32_t nextRaw();
+
+  /// Reads the clock and mixes it, with the reseed counter, into the state.
+  void reseed();
+
+ private:
+  Clock& m_clock;
+  uint32_t m_s[4];
+  uint64_t m_reseedCount = 0;
+};
+
+/// RandomBetween from a given uniform value r: lo + round-half-even((hi - lo) * r).
+/// The difference and the sum are 16-bit; leaving that width raises Overflow.
+int16_t RandomBetween(float r, int16_t lo, int16_t hi);
+
+/// The program's only way to draw a random integer from lo to hi (lo <= hi); the two end
+/// values come up half as often as each value between them.
+inline int16_t RandomBetween(RandomSource& source, int16_t lo, int16_t hi) {
+  return RandomBetween(source.next(), lo, hi);
+}
+
+}  // namespace sortilex

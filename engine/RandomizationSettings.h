@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sortilex {
+
+inline constexpr const char* kProgramTitle = "Sortilex";
+
+enum class AlphaNumKind : int32_t { Alpha = 0, Numeric = 1, Mixed = 2 };
+enum class SeqRandomKind : int32_t { Sequential = 0, Random = 1 };
+enum class BlockOptionKind : int32_t {
+  OnlyOneBlock = 0,
+  EqualSize = 1,
+  RandomSizesOf = 2,
+  RandomBlockSize = 3,
+};
+enum class OutputKind : int32_t { ToFile = 0, ToWindow = 1, ToClipboard = 2 };
+
+/// Block sizes in generation order. Element 0 exists, holds 0 and is never a block; blocks are
+/// elements 1 to size() - 1.
+using BlockSchedule = std::vector<int16_t>;
+
+/// A schedule with no blocks: element 0 only.
+inline BlockSchedule emptyBlockSchedule() { return BlockSchedule{0}; }
+
+/// The one configuration record of a run, with its starting values.
+struct RandomizationSettings {
+  int16_t NumberOfGroups = 2;
+  /// Group k (1-based) is GroupNames[k - 1]; the list always has NumberOfGroups entries.
+  std::vector<std::string> GroupNames = {"", ""};
+  int16_t SampleSize = 0;
+
+  AlphaNumKind CodeAlphaNum = AlphaNumKind::Alpha;
+  SeqRandomKind CodeSeqRandom = SeqRandomKind::Sequential;
+  int16_t CodeLength = 0;
+  BlockOptionKind prBlockOption = BlockOptionKind::OnlyOneBlock;
+  std::string prEqBlockSize;
+  std::string prUnEqBlockSize;
+
+  int16_t Columns = 6;
+  int16_t CellSpacing = 1;
+  bool TableBorder = false;
+  bool PerformRuns = false;
+  float SigLevel = 0.05f;
+  OutputKind OutputOption = OutputKind::ToFile;
+
+  BlockSchedule Schedule = emptyBlockSchedule();
+
+  float PValue = 0.0f;
+  float MinPValue = 1.0f;
+  float MaxPValue = 0.0f;
+};
+
+}  // namespace sortilex
+
+namespace sortilex {
+
+/// Sum of elements 1 to the last of a 16-bit list (element 0 skipped); 0 when there is no
+/// element beyond 0. A sum above 32767 raises Overflow.
+int16_t SumArr(const std::vector<int16_t>& list);
+
+}  // namespace sortilex

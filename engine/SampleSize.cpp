@@ -1,0 +1,16 @@
+#include "engine/SampleSize.h"
+
+#include "engine/Numbers.h"
+#include "engine/SortilexError.h"
+
+namespace sortilex {
+
+SampleSizeReading readSampleSize(std::string_view text) {
+  try {
+    return {readInt16(text, "SampSizeTxt"), false};
+  } catch (const SortilexError&) {
+    return {0, true};
+  }
+}
+
+}  // namespace sortilex

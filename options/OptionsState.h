@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/MessageSink.h"
+#include "engine/RandomSource.h"
+#include "engine/RandomizationSettings.h"
+
+namespace sortilex {
+
+inline constexpr const char* kMsgSpecifyBlockSize = "please specify the block size";
+inline constexpr const char* kMsgSpecifyBlockSizes = "please specify block sizes";
+inline constexpr const char* kMsgEqualSizeNotDivisible =
+    "Block size must be divisable by the number of groups";
+inline constexpr const char* kMsgSigLevel =
+    "Significance level must be greater than 0 ad less than 0.35";
+
+/// Tabs of the options dialog, numbered from 1 as the tab strip numbers them.
+enum class OptionsTab : int { Blocks = 1, Code = 2, Format = 3, Statistics = 4 };
+
+/// Controls that the validation can move the focus to.
+enum class OptionsControl { EqBlockSizeTxt, UnEqBlockSizeTxt, BlkOptRandomBlockSize, txtLevel };
+
+/// What the validation needs of the dialog window: the dialog implements it; the command-line
+/// tool and tests use a plain one.
+class OptionsView {
+ public:
+  virtual ~OptionsView() = default;
+  /// Brings a tab forward exactly as the user's selection of it would.
+  virtual void selectTab(OptionsTab tab) = 0;
+  virtual void focusControl(OptionsControl control) = 0;
+  /// The text of the level box, tested by its leading-number value.
+  virtual std::string levelText() const = 0;
+  /// Read by OK: the table border box and the cell spacing scroll bar.
+  virtual bool tableBorderTicked() const = 0;
+  virtual int16_t cellSpacingValue() const = 0;
+};
+
+/// The options kept by the options dialog object, with their accessors, the snapshot taken at
+/// every opening, the validation and the logic of OK, Apply and Cancel. The values live in the
+/// settings record; the accessors read and write it and nothing else.
+class OptionsState {
+ public:
+  explicit OptionsState(RandomizationSettings& settings) : m_settings(settings) {}
+
+  AlphaNumKind CodeAlphaNum() const { return m_settings.CodeAlphaNum; }
+  void setCodeAlphaNum(AlphaNumKind v) { m_settings.CodeAlphaNum = v; }
+  SeqRandomKind CodeSeqRandom() const { return m_settings.CodeSeqRandom; }
+  void setCodeSeqRandom(SeqRandomKind v) { m_settings.CodeSeqRandom = v; }
+  int16_t CodeLength() const { return m_settings.CodeLength; }
+  void setCodeLength(int16_t v) { m_settings.CodeLength = v; }
+  BlockOptionKind prBlockOption() const { return m_settings.prBlockOption; }
+  void setPrBlockOption(BlockOptionKind v) { m_settings.prBlockOption = v; }
+  const std::string& prEqBlockSize() const { return m_settings.prEqBlockSize; }
+  void setPrEqBlockSize(const std::string& v) { m_settings.prEqBlockSize = v; }
+  const std::string& prUnEqBlockSize() const { return m_settings.prUnEqBlockSize; }
+  void setPrUnEqBlockSize(const std::string& v) { m_settings.prUnEqBlockSize = v; }
+  bool PerformRuns() const { return m_settings.PerformRuns; }
+  void setPerformRuns(bool v) { m_settings.PerformRuns = v; }
+  float SigLevel() const { return m_settings.SigLevel; }
+  void setSigLevel(float v) { m_settings.SigLevel = v; }
+  /// 1 after OK, 2 after Cancel, 0 before either; never reset.
+  int16_t SelectedCmd() const { return m_selectedCmd; }
+
+  /// True while the dialog fills its controls at opening.
+  bool loading() const { return m_loading; }
+  void setLoading(bool loading) { m_loading = loading; }
+
+  /// Snapshot of the code options, the block option, both texts, the level and the runs switch.
+  void takeSnapshot();
+  void restoreSnapshot();
+
+  /// Smallest code length for a sample size: round-half-even(log10 N) + 1.
+  static int16_t codeLengthMinimum(int16_t sampleSize);
+  /// Raises CodeLength to the minimum for the current sample size when it is below it.
+  void raiseCodeLengthToMinimum();
+
+  /// True when the options cannot be accepted (a message has been shown); false when valid, in
+  /// which case settings.Schedule has been built for the block option.
+  bool NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random);
+
+  /// OK: validates; when valid records OK, takes the border and spacing from the view and
+  /// returns true (the dialog closes). False keeps the dialog open.
+  bool pressOK(OptionsView& view, MessageSink& messages, RandomSource& random);
+  /// Apply: no action.
+  void pressApply() {}
+  /// Cancel: puts the snapshot back and records Cancel.
+  void pressCancel();
+
+ private:
+  struct Snapshot {
+    AlphaNumKind codeAlphaNum;
+    SeqRandomKind codeSeqRandom;
+    int16_t codeLength;
+    BlockOptionKind blockOption;
+    std::string eqBlockSize;
+    std::string unEqBlockSize;
+    float sigLevel;
+    bool performRuns;
+  };
+
+  RandomizationSettings& m_settings;
+  Snapshot m_snapshot{};
+  int16_t m_selectedCmd = 0;
+  bool m_loading = false;
+};
+
+}  // namespace sortilex

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "engine/BlockWalk.h"
+
+namespace sortilex {
+
+/// Number of "=" characters closing a block in the text file and the clipboard text.
+int GetMaxEq(int16_t columns);
+
+/// Clipboard cell width: 150 div Columns, at most 20.
+int clipboardCellWidth(int16_t columns);
+
+/// Listing kind chosen by the last three characters of a file name, compared in upper case.
+enum class ListingKind { Html, Text, Refused };
+ListingKind listingKindForPath(std::string_view path);
+
+/// The text listing (file and output-window variants): 20-character column pitch counted in
+/// characters, CR LF line ends.
+class TextListing : public ListingSink {
+ public:
+  enum class Variant { File, Window };
+  TextListing(std::ostream& out, int16_t columns, Variant variant = Variant::File);
+  void blockStart(int blockNumber) override;
+  void cell(int column, std::string_view code, std::string_view groupName) override;
+  void blankCell(int column) override;
+  void newRow() override;
+  void blockEnd(int blockNumber, bool lastBlock) override;
+
+ private:
+  void moveTo(int column);
+  void write(std::string_view text);
+  void endLine();
+
+  std::ostream& m_out;
+  int16_t m_columns;
+  Variant m_variant;
+  int m_position = 1;  // character position of the next character on the current line
+};
+
+/// The HTML page, one table per block; codes and names escaped.
+class HtmlListing : public ListingSink {
+ public:
+  HtmlListing(std::ostream& out, bool tableBorder, int16_t cellSpacing);
+  /// Writes the head line and the first table opening line.
+  void begin();
+  void blockStart(int blockNumber) override;
+  void cell(int column, std::string_view code, std::string_view groupName) override;
+  void blankCell(int column) override;
+  void newRow() override;
+  void blockEnd(int blockNumber, bool lastBlock) override;
+
+ private:
+  std::ostream& m_out;
+  std::string m_tableOpening;
+};
+
+/// HTML text of a code or name: & < > " ' escaped, characters beyond ASCII as numeric
+/// character references (invalid UTF-8 bytes as U+FFFD).
+std::string htmlEscape(std::string_view text);
+
+/// The clipboard text: fixed-width cells of W characters; an entry longer than W is written
+/// whole without padding.
+class ClipboardListing : public ListingSink {
+ public:
+  ClipboardListing(std::string& out, int16_t columns);
+  void blockStart(int blockNumber) override;
+  void cell(int column, std::string_view code, std::string_view groupName) override;
+  void blankCell(int column) override;
+  void newRow() override;
+  void blockEnd(int blockNumber, bool lastBlock) override;
+
+ private:
+  std::string& m_out;
+  int16_t m_columns;
+  int m_width;
+};
+
+/// Everything a listing needs to walk the blocks of one Generate command.
+struct ListingJob {
+  RandomizationSettings& settings;
+  const SubjectCodes& codes;
+  RandomSource& random;
+  MessageSink& messages;
+};
+
+/// Listings into a stream or a string; they raise SortilexError from the walk.
+void writeTextListing(std::ostream& out, ListingJob job);
+void writeWindowListing(std::ostream& out, ListingJob job);
+void writeHtmlListing(std::ostream& out, ListingJob job);
+std::string clipboardListingText(ListingJob job);
+
+/// File writers: atomic (output/AtomicFile.h); raise SortilexError on failure with nothing
+/// partial left behind.
+void GenerateText(const std::string& path, ListingJob job);
+void GenerateHtm(const std::string& path, ListingJob job);
+void writeWindowFile(const std::string& path, ListingJob job);
+
+}  // namespace sortilex

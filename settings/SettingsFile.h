@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/MessageSink.h"
+#include "engine/RandomizationSettings.h"
+
+namespace sortilex {
+
+inline constexpr const char* kMsgSettingsSaved = "Settings were saved successfully!";
+inline constexpr const char* kMsgSettingsLoaded = "Settings were loaded successfully!";
+
+/// What the reader applies a settings file to, in the file's order: the main window through its
+/// own handlers, or the plain model of the command-line tool and the tests.
+class SettingsApplyTarget {
+ public:
+  virtual ~SettingsApplyTarget() = default;
+  virtual int16_t numberOfGroups() const = 0;
+  /// Moves the number-of-groups scroll bar to value (2 to 16, already checked): a value equal
+  /// to the current one changes nothing; another runs its change handling (SetGroups).
+  virtual void setNumberOfGroups(int16_t value) = 0;
+  /// Puts a name into the grid, row 1 to NumberOfGroups, column 1.
+  virtual void setGroupName(int16_t row, const std::string& name) = 0;
+  /// Puts the text into the sample size box as its whole new text.
+  virtual void setSampleSizeText(const std::string& text) = 0;
+  virtual void setCodeAlphaNum(AlphaNumKind value) = 0;
+  virtual void setCodeSeqRandom(SeqRandomKind value) = 0;
+  virtual void setCodeLength(int16_t value) = 0;
+  virtual void setBlockOption(BlockOptionKind value) = 0;
+  virtual void setEqBlockSize(const std::string& text) = 0;
+  virtual void setUnEqBlockSize(const std::string& text) = 0;
+  /// Clicks Sequence > Output item index (0 to 2, already checked).
+  virtual void clickOutputItem(int16_t index) = 0;
+  virtual void setSigLevel(float level) = 0;
+};
+
+/// What the writer stores, taken from the main window (names as shown in the grid) and the
+/// options state.
+struct SettingsFileValues {
+  int16_t numberOfGroups = 2;
+  std::vector<std::string> groupNames;  // numberOfGroups entries
+  int16_t sampleSize = 0;
+  AlphaNumKind codeAlphaNum = AlphaNumKind::Alpha;
+  SeqRandomKind codeSeqRandom = SeqRandomKind::Sequential;
+  int16_t codeLength = 0;
+  BlockOptionKind blockOption = BlockOptionKind::OnlyOneBlock;
+  std::string eqBlockSize;
+  std::string unEqBlockSize;
+  OutputKind outputOption = OutputKind::ToFile;
+};
+
+/// The settings file's text, 19 + G lines each ended by CR LF.
+std::string settingsFileText(const SettingsFileValues& values);
+
+/// Writes the file atomically; raises SortilexError on failure (the earlier file stays).
+void writeSettingsFile(const std::string& path, const SettingsFileValues& values);
+
+/// Reads the file and applies it line by line; raises SortilexError at the first failing line,
+/// with every value before it applied. SigLevel is set to 0.05 only after success. An empty
+/// path does nothing.
+void readSettingsFile(const std::string& path, SettingsApplyTarget& target);
+
+/// Applies the text of a settings file (bytes as stored: UTF-8, or Windows-1252 when not valid
+/// UTF-8); the same rules as readSettingsFile.
+void applySettingsText(const std::string& bytes, SettingsApplyTarget& target);
+
+/// The commands: catch every error, show the error report through messages, and announce
+/// success when asked.
+void SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
+                  MessageSink& messages);
+void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
+                 MessageSink& messages);
+
+/// The apply target of the command-line tool and the tests: the main window's behaviour on the
+/// settings record (SetGroups' row growth and default names, the sample size's leading-number
+/// value, the output check).
+class PlainSettingsModel : public SettingsApplyTarget {
+ public:
+  explicit PlainSettingsModel(RandomizationSettings& settings) : m_settings(settings) {}
+  int16_t numberOfGroups() const override;
+  void setNumberOfGroups(int16_t value) override;
+  void setGroupName(int16_t row, const std::string& name) override;
+  void setSampleSizeText(const std::string& text) override;
+  void setCodeAlphaNum(AlphaNumKind value) override;
+  void setCodeSeqRandom(SeqRandomKind value) override;
+  void setCodeLength(int16_t value) override;
+  void setBlockOption(BlockOptionKind value) override;
+  void setEqBlockSize(const std::string& text) override;
+  void setUnEqBlockSize(const std::string& text) override;
+  void clickOutputItem(int16_t index) override;
+  void setSigLevel(float level) override;
+
+  const std::string& sampleSizeText() const { return m_sampleSizeText; }
+  /// A sample size text whose value does not fit 16 bits counts as no sample size.
+  bool sampleSizeOutOfRange() const { return m_sampleSizeOutOfRange; }
+
+  /// The writer's values from the record.
+  static SettingsFileValues valuesOf(const RandomizationSettings& settings);
+
+ private:
+  RandomizationSettings& m_settings;
+  std::string m_sampleSizeText;
+  bool m_sampleSizeOutOfRange = false;
+};
+
+}  // namespace sortilex

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/Clock.h"
+#include "engine/MessageSink.h"
+#include "engine/RandomSource.h"
+#include "engine/SortilexError.h"
+
+class QWidget;
+
+namespace sortilex {
+
+/// Message boxes: OK only, the program's title unless a message names its own caption.
+class MessageService : public MessageSink {
+ public:
+  /// The three-line error report in a plain message box.
+  void showErrorReport(const SortilexError& error) { showMessage(errorReportText(error)); }
+};
+
+/// A file dialog's settings, kept from one use to the next (the main window shares one).
+/// The filter is written "description|pattern|description|pattern".
+struct FileDialogState {
+  std::string title;
+  std::string filter;
+  std::string fileName;  // proposed name; after a choice, the chosen path
+  std::string defaultExtension;
+  bool overwritePrompt = false;
+};
+
+/// Common file dialogs; nullopt means the user cancelled.
+class FileDialogService {
+ public:
+  virtual ~FileDialogService() = default;
+  virtual std::optional<std::string> showOpen(FileDialogState& state, QWidget* parent) = 0;
+  virtual std::optional<std::string> showSave(FileDialogState& state, QWidget* parent) = 0;
+};
+
+inline constexpr const char* kMsgBrowserNotFound = "Could not find associated Browser";
+inline constexpr const char* kCaptionBrowserNotFound = "Browser Not Found";
+inline constexpr const char* kMsgWebPageNotOpened = "Web Page not Opened";
+inline constexpr const char* kCaptionUrlFailed = "URL Failed";
+inline constexpr const char* kMsgClipboardNotOpened = "Could not open the Clipboard. Copy aborted.";
+inline constexpr const char* kMsgSysInfoUnavailable = "System Information Is Unavailable At This Time";
+
+/// Opens a file in the program associated with its type; shows its own failure messages.
+class ShellService {
+ public:
+  virtual ~ShellService() = default;
+  virtual void OpenInBrowser(const std::string& path, QWidget* window) = 0;
+};
+
+/// Replaces the clipboard's contents with plain text; false when the copy was aborted (after
+/// showing why).
+class ClipboardService {
+ public:
+  virtual ~ClipboardService() = default;
+  virtual bool CopyToClipboard(const std::string& text) = 0;
+};
+
+/// Starts the system information program, or shows kMsgSysInfoUnavailable.
+class SysInfoService {
+ public:
+  virtual ~SysInfoService() = default;
+  virtual void StartSysInfo() = 0;
+};
+
+/// The program's folders.
+struct AppFolders {
+  std::string programFolder;  // where the executable lives
+  std::string dataFolder;     // programFolder when writable, else the per-user folder
+  std::string helpPagePath;   // randomization.htm beside the executable, else installed
+
+  std::string startupSettingsPath() const { return dataFolder + "/saved.stg"; }
+};
+
+/// Every platform service the windows use, passed in (no globals); tests pass fakes.
+struct PlatformServices {
+  MessageService& messages;
+  FileDialogService& fileDialogs;
+  ShellService& shell;
+  ClipboardService& clipboard;
+  SysInfoService& sysInfo;
+  RandomSource& random;
+  AppFolders folders;
+};
+
+}  // namespace sortilex
