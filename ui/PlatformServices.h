@@ -42,7 +42,8 @@ inline constexpr const char* kCaptionBrowserNotFound = "Browser Not Found";
 inline constexpr const char* kMsgWebPageNotOpened = "Web Page not Opened";
 inline constexpr const char* kCaptionUrlFailed = "URL Failed";
 inline constexpr const char* kMsgClipboardNotOpened = "Could not open the Clipboard. Copy aborted.";
-inline constexpr const char* kMsgSysInfoUnavailable = "System Information Is Unavailable At This Time";
+inline constexpr const char* kMsgSysInfoUnavailable =
+    "System Information Is Unavailable At This Time";
 
 /// Opens a file in the program associated with its type; shows its own failure messages.
 class ShellService {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+
+#include "engine/RandomizationSettings.h"
+#include "options/OptionsState.h"
+#include "ui/PlatformServices.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QScrollBar;
+class QTabBar;
+class QWidget;
+
+namespace sortilex {
+
+/// The options dialog: four tabs of code, block, format and statistics options. Shown modally;
+/// the close box and Esc act as Cancel.
+class frmOptions : public QDialog, public OptionsView {
+ public:
+  frmOptions(OptionsState& state, RandomizationSettings& settings, PlatformServices& services,
+             QWidget* parent);
+
+  // OptionsView
+  void selectTab(OptionsTab tab) override;
+  void focusControl(OptionsControl control) override;
+  std::string levelText() const override;
+  bool tableBorderTicked() const override;
+  int16_t cellSpacingValue() const override;
+
+  void reject() override;
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void buildBlocksPanel(QWidget* panel);
+  void buildCodePanel(QWidget* panel);
+  void buildFormatPanel(QWidget* panel);
+  void buildStatisticsPanel(QWidget* panel);
+  void loadControls();
+  void showPanel(int index);
+  void blockOptionClicked(int index);
+  void okClicked();
+  void cancelClicked();
+
+  OptionsState& m_state;
+  RandomizationSettings& m_settings;
+  PlatformServices& m_services;
+
+  QTabBar* m_tabs = nullptr;
+  QWidget* m_panels[4] = {};
+  QRadioButton* m_blkOpt[4] = {};
+  QLineEdit* m_eqBlockSizeTxt = nullptr;
+  QLineEdit* m_unEqBlockSizeTxt = nullptr;
+  QRadioButton* m_alphaNumOpt[3] = {};
+  QRadioButton* m_seqRandomOpt[2] = {};
+  QScrollBar* m_lenHsb = nullptr;
+  QLabel* m_lenLbl = nullptr;
+  QScrollBar* m_colHsb = nullptr;
+  QLabel* m_colLbl = nullptr;
+  QScrollBar* m_cellSpHsb = nullptr;
+  QLabel* m_cellSpLbl = nullptr;
+  QCheckBox* m_borderChk = nullptr;
+  QCheckBox* m_performRunsChk = nullptr;
+  QLineEdit* m_levelTxt = nullptr;
+  bool m_closing = false;
+};
+
+}  // namespace sortilex

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/RandomizationSettings.h"
+#include "engine/SubjectCodes.h"
+#include "ui/PlatformServices.h"
+
+class QWidget;
+
+namespace sortilex {
+
+inline constexpr const char* kMsgFileInUse = "Selected file is in use by the program";
+inline constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed!";
+inline constexpr const char* kMsgOnlyText = "Only text files allowed!";
+inline constexpr const char* kMsgCopiedToClipboard = "Data were copied into clipboard successfuly!";
+
+/// Where a generated list goes: a file opened in the browser, the output window or the
+/// clipboard; and the View command that shows an earlier list file.
+class OutputDestinations {
+ public:
+  OutputDestinations(RandomizationSettings& settings, PlatformServices& services,
+                     FileDialogState& cmDialog, QWidget* mainWindow);
+
+  // Each returns true when the list was delivered, false after a cancel or a reported error.
+  bool OutputToFile(const SubjectCodes& codes);
+  bool OutputToWindow(const SubjectCodes& codes);
+  bool OutputToClipBoard(const SubjectCodes& codes);
+
+  void DisplayRandomFile();
+  /// Asks for an existing list file; empty when the user cancelled.
+  std::string GetRandomFileName();
+
+  /// The output window's way of being shown; tests replace it to avoid a modal loop.
+  /// Defaults to exec() of the window.
+  std::function<void(QDialog&)> showOutputWindow;
+
+ private:
+  bool isHelpPage(const std::string& path) const;
+
+  RandomizationSettings& m_settings;
+  PlatformServices& m_services;
+  FileDialogState& m_cmDialog;
+  QWidget* m_mainWindow;
+};
+
+}  // namespace sortilex
