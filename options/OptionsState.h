@@ -15,6 +15,15 @@ inline constexpr const char* kMsgEqualSizeNotDivisible =
     "Block size must be divisable by the number of groups";
 inline constexpr const char* kMsgSigLevel =
     "Significance level must be greater than 0 ad less than 0.35";
+/// Refusals of schedules that cannot be built (equal size rounding to 0, sizes or totals beyond
+/// what a list can hold, a block option no button stands for).
+inline constexpr const char* kMsgBlockSizeBelowOne =
+    "the block size must be a whole number of at least 1";
+inline constexpr const char* kMsgBlockSizeTooLarge =
+    "the block size must not be greater than 32767";
+inline constexpr const char* kMsgBlockTotalTooLarge =
+    "the blocks would hold more than 32767 subjects; please choose smaller blocks";
+inline constexpr const char* kMsgChooseBlockOption = "please choose a block option";
 
 /// Tabs of the options dialog, numbered from 1 as the tab strip numbers them.
 enum class OptionsTab : int { Blocks = 1, Code = 2, Format = 3, Statistics = 4 };
@@ -69,6 +78,7 @@ class OptionsState {
 
   /// Snapshot of the code options, the block option, both texts, the level and the runs switch.
   void takeSnapshot();
+  /// Puts the last snapshot back; does nothing before the first snapshot.
   void restoreSnapshot();
 
   /// Smallest code length for a sample size: round-half-even(log10 N) + 1.
@@ -102,6 +112,7 @@ class OptionsState {
 
   RandomizationSettings& m_settings;
   Snapshot m_snapshot{};
+  bool m_hasSnapshot = false;
   int16_t m_selectedCmd = 0;
   bool m_loading = false;
 };

@@ -1,0 +1,133 @@
+#include "options/OptionsState.h"
+
+#include <cmath>
+#include <optional>
+
+#include "engine/Numbers.h"
+#include "engine/SortilexError.h"
+#include "options/BlockSizes.h"
+
+namespace sortilex {
+
+void OptionsState::takeSnapshot() {
+  m_snapshot =
+      Snapshot{m_settings.CodeAlphaNum,  m_settings.CodeSeqRandom, m_settings.CodeLength,
+               m_settings.prBlockOption, m_settings.prEqBlockSize, m_settings.prUnEqBlockSize,
+               m_settings.SigLevel,      m_settings.PerformRuns};
+  m_hasSnapshot = true;
+}
+
+void OptionsState::restoreSnapshot() {
+  // Before the first opening there is nothing to go back to; zeros would be worse than nothing.
+  if (!m_hasSnapshot) return;
+  m_settings.CodeAlphaNum = m_snapshot.codeAlphaNum;
+  m_settings.CodeSeqRandom = m_snapshot.codeSeqRandom;
+  m_settings.CodeLength = m_snapshot.codeLength;
+  m_settings.prBlockOption = m_snapshot.blockOption;
+  m_settings.prEqBlockSize = m_snapshot.eqBlockSize;
+  m_settings.prUnEqBlockSize = m_snapshot.unEqBlockSize;
+  m_settings.SigLevel = m_snapshot.sigLevel;
+  m_settings.PerformRuns = m_snapshot.performRuns;
+}
+
+int16_t OptionsState::codeLengthMinimum(int16_t sampleSize) {
+  // The dialog never opens without a sample size; the logarithm of 0 or less has no minimum.
+  if (sampleSize < 1) return 1;
+  return static_cast<int16_t>(roundHalfEven(std::log10(static_cast<double>(sampleSize))) + 1);
+}
+
+void OptionsState::raiseCodeLengthToMinimum() {
+  const int16_t minimum = codeLengthMinimum(m_settings.SampleSize);
+  if (m_settings.CodeLength < minimum) m_settings.CodeLength = minimum;
+}
+
+bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random) {
+  BlockSchedule& schedule = m_settings.Schedule;
+  schedule = emptyBlockSchedule();
+  const int16_t sampleSize = m_settings.SampleSize;
+  const int16_t groups = m_settings.NumberOfGroups;
+  const BlockSizeContext context{sampleSize, groups, random, messages};
+
+  const auto refuse = [&](const char* text, OptionsTab tab, std::optional<OptionsControl> control) {
+    schedule = emptyBlockSchedule();
+    messages.showMessage(text);
+    view.selectTab(tab);
+    if (control) view.focusControl(*control);
+    return true;
+  };
+
+  const BlockOptionKind option = m_settings.prBlockOption;
+  if (option == BlockOptionKind::EqualSize && leadingNumberValue(m_settings.prEqBlockSize) <= 0) {
+    return refuse(kMsgSpecifyBlockSize, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
+  }
+  if (option == BlockOptionKind::RandomSizesOf &&
+      NotValid(m_settings.prUnEqBlockSize, context, schedule)) {
+    return refuse(kMsgSpecifyBlockSizes, OptionsTab::Blocks, OptionsControl::UnEqBlockSizeTxt);
+  }
+
+  switch (option) {
+    case BlockOptionKind::OnlyOneBlock:
+      SetForOnlyOneBlock(sampleSize, schedule);
+      break;
+    case BlockOptionKind::EqualSize: {
+      int16_t b = 0;
+      try {
+        b = readInt16(m_settings.prEqBlockSize, "NotValidInputs");
+      } catch (const SortilexError&) {
+        return refuse(kMsgBlockSizeTooLarge, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
+      }
+      // A value above 0 that rounds to 0 (0.4) would give blocks of nobody.
+      if (b < 1) {
+        return refuse(kMsgBlockSizeBelowOne, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
+      }
+      if (groups <= 0 || b % groups != 0) {
+        return refuse(kMsgEqualSizeNotDivisible, OptionsTab::Blocks,
+                      OptionsControl::EqBlockSizeTxt);
+      }
+      try {
+        SetForEqualBlocks(b, sampleSize, schedule);
+      } catch (const SortilexError&) {
+        return refuse(kMsgBlockTotalTooLarge, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
+      }
+      break;
+    }
+    case BlockOptionKind::RandomSizesOf:
+      break;  // drawn by NotValid
+    case BlockOptionKind::RandomBlockSize:
+      try {
+        SetForRandomBlockSize(context, schedule);
+      } catch (const SortilexError&) {
+        return refuse(kMsgBlockTotalTooLarge, OptionsTab::Blocks,
+                      OptionsControl::BlkOptRandomBlockSize);
+      }
+      break;
+    default:
+      // Only a settings file can carry such a value; an empty schedule must not be confirmed.
+      return refuse(kMsgChooseBlockOption, OptionsTab::Blocks, std::nullopt);
+  }
+
+  // The typed text is tested, not the stored 32-bit level: 0.35 as a float lies just below 0.35.
+  const double level = leadingNumberValue(view.levelText());
+  if (!(level > 0.0 && level < 0.35)) {
+    messages.showMessage(kMsgSigLevel);
+    view.selectTab(OptionsTab::Statistics);
+    view.focusControl(OptionsControl::txtLevel);
+    return true;
+  }
+  return false;
+}
+
+bool OptionsState::pressOK(OptionsView& view, MessageSink& messages, RandomSource& random) {
+  if (NotValidInputs(view, messages, random)) return false;
+  m_selectedCmd = 1;
+  m_settings.TableBorder = view.tableBorderTicked();
+  m_settings.CellSpacing = view.cellSpacingValue();
+  return true;
+}
+
+void OptionsState::pressCancel() {
+  restoreSnapshot();
+  m_selectedCmd = 2;
+}
+
+}  // namespace sortilex

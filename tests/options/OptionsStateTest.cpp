@@ -1,0 +1,462 @@
+#include "options/OptionsState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "options/BlockSizes.h"
+#include "tests/options/OptionsFakes.h"
+
+namespace sortilex {
+namespace {
+
+using testing::EventLog;
+using testing::FakeOptionsView;
+using testing::focusEvent;
+using testing::messageEvent;
+using testing::RecordingMessages;
+using testing::tabEvent;
+
+/// One options dialog's worth of collaborators around a settings record.
+struct Dialog {
+  Dialog() : random(clock) { random.setSeed(42); }
+  RandomizationSettings settings;
+  OptionsState state{settings};
+  EventLog log;
+  RecordingMessages messages{log};
+  FakeOptionsView view{log};
+  FixedClock clock{30000.25f};
+  RandomSource random;
+
+  bool validate() { return state.NotValidInputs(view, messages, random); }
+  bool ok() { return state.pressOK(view, messages, random); }
+};
+
+const std::string kBlocksTab = tabEvent(OptionsTab::Blocks);
+const std::string kStatisticsTab = tabEvent(OptionsTab::Statistics);
+const std::string kEqBox = focusEvent(OptionsControl::EqBlockSizeTxt);
+const std::string kUnEqBox = focusEvent(OptionsControl::UnEqBlockSizeTxt);
+const std::string kRandomButton = focusEvent(OptionsControl::BlkOptRandomBlockSize);
+const std::string kLevelBox = focusEvent(OptionsControl::txtLevel);
+
+struct ValidationCase {
+  const char* name;
+  BlockOptionKind option;
+  std::string eq;
+  std::string unEq;
+  std::string level;
+  int16_t sampleSize;
+  int16_t groups;
+  EventLog events;  // messages, tab and focus requests, in order
+  BlockSchedule schedule;
+};
+
+const BlockSchedule kNoBlocks = emptyBlockSchedule();
+
+const ValidationCase kValidationCases[] = {
+    {"equal size empty",
+     BlockOptionKind::EqualSize,
+     "",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgSpecifyBlockSize), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"equal size not a number",
+     BlockOptionKind::EqualSize,
+     "abc",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgSpecifyBlockSize), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"equal size negative",
+     BlockOptionKind::EqualSize,
+     "-4",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgSpecifyBlockSize), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"first failing check ends it",
+     BlockOptionKind::EqualSize,
+     "",
+     "",
+     "0",
+     12,
+     2,
+     {messageEvent(kMsgSpecifyBlockSize), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"equal size 7 for two groups",
+     BlockOptionKind::EqualSize,
+     "7",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgEqualSizeNotDivisible), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"6.5 reads 6, two groups",
+     BlockOptionKind::EqualSize,
+     "6.5",
+     "",
+     "0.05",
+     12,
+     2,
+     {},
+     BlockSchedule{0, 6, 6, 6}},
+    {"6.5 reads 6, three groups",
+     BlockOptionKind::EqualSize,
+     "6.5",
+     "",
+     "0.05",
+     12,
+     3,
+     {},
+     BlockSchedule{0, 6, 6, 6}},
+    {"7.5 reads 8",
+     BlockOptionKind::EqualSize,
+     "7.5",
+     "",
+     "0.05",
+     12,
+     2,
+     {},
+     BlockSchedule{0, 8, 8}},
+    {"trailing letters ignored",
+     BlockOptionKind::EqualSize,
+     "12abc",
+     "",
+     "0.05",
+     30,
+     2,
+     {},
+     BlockSchedule{0, 12, 12, 12}},
+    {"unequal parse message comes first",
+     BlockOptionKind::RandomSizesOf,
+     "",
+     "6,,8",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgErrorInBlockSizes), messageEvent(kMsgSpecifyBlockSizes), kBlocksTab,
+      kUnEqBox},
+     kNoBlocks},
+    {"unequal list ends up empty",
+     BlockOptionKind::RandomSizesOf,
+     "",
+     "16-12",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgSpecifyBlockSizes), kBlocksTab, kUnEqBox},
+     kNoBlocks},
+    {"unequal list drawn",
+     BlockOptionKind::RandomSizesOf,
+     "",
+     "4",
+     "0.05",
+     8,
+     2,
+     {},
+     BlockSchedule{0, 4, 4}},
+    {"only the chosen option's texts count",
+     BlockOptionKind::OnlyOneBlock,
+     "",
+     "6,,8",
+     "0.05",
+     25,
+     2,
+     {},
+     BlockSchedule{0, 25}},
+    {"random block size",
+     BlockOptionKind::RandomBlockSize,
+     "",
+     "",
+     "0.05",
+     16,
+     4,
+     {},
+     BlockSchedule{0, 4, 4, 4, 4, 4}},
+    {"level fails after the schedule is built",
+     BlockOptionKind::RandomSizesOf,
+     "",
+     "4",
+     "0.35",
+     8,
+     2,
+     {messageEvent(kMsgSigLevel), kStatisticsTab, kLevelBox},
+     BlockSchedule{0, 4, 4}},
+    {"level fails for one block",
+     BlockOptionKind::OnlyOneBlock,
+     "",
+     "",
+     "0",
+     25,
+     2,
+     {messageEvent(kMsgSigLevel), kStatisticsTab, kLevelBox},
+     BlockSchedule{0, 25}},
+    // Schedules that cannot be built are refused rather than confirmed empty or partial.
+    {"equal size rounding to 0",
+     BlockOptionKind::EqualSize,
+     "0.4",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgBlockSizeBelowOne), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"equal size half rounding to 0",
+     BlockOptionKind::EqualSize,
+     "0.5",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgBlockSizeBelowOne), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"equal size beyond 16 bits",
+     BlockOptionKind::EqualSize,
+     "40000",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgBlockSizeTooLarge), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"equal size overflowing a double",
+     BlockOptionKind::EqualSize,
+     "1e999",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgBlockSizeTooLarge), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"equal blocks total beyond 16 bits",
+     BlockOptionKind::EqualSize,
+     "20000",
+     "",
+     "0.05",
+     30000,
+     2,
+     {messageEvent(kMsgBlockTotalTooLarge), kBlocksTab, kEqBox},
+     kNoBlocks},
+    {"random blocks total beyond 16 bits",
+     BlockOptionKind::RandomBlockSize,
+     "",
+     "",
+     "0.05",
+     32767,
+     2,
+     {messageEvent(kMsgBlockTotalTooLarge), kBlocksTab, kRandomButton},
+     kNoBlocks},
+    {"block option without a button",
+     static_cast<BlockOptionKind>(7),
+     "",
+     "",
+     "0.05",
+     12,
+     2,
+     {messageEvent(kMsgChooseBlockOption), kBlocksTab},
+     kNoBlocks},
+};
+
+TEST(NotValidInputs, ChecksInOrderAndReportsWhereToLook) {
+  for (const ValidationCase& c : kValidationCases) {
+    SCOPED_TRACE(c.name);
+    Dialog d;
+    d.settings.prBlockOption = c.option;
+    d.settings.prEqBlockSize = c.eq;
+    d.settings.prUnEqBlockSize = c.unEq;
+    d.settings.SampleSize = c.sampleSize;
+    d.settings.NumberOfGroups = c.groups;
+    d.settings.Schedule = {0, 99, 99};  // left from an earlier confirmation
+    d.view.level = c.level;
+
+    const bool refused = d.validate();
+
+    EXPECT_EQ(d.log, c.events);
+    EXPECT_EQ(refused, !c.events.empty());
+    EXPECT_EQ(d.settings.Schedule, c.schedule);
+    // The typed texts stay as typed.
+    EXPECT_EQ(d.settings.prEqBlockSize, c.eq);
+    EXPECT_EQ(d.settings.prUnEqBlockSize, c.unEq);
+  }
+}
+
+TEST(NotValidInputs, LevelIsTestedOnTheTypedText) {
+  struct LevelCase {
+    std::string text;
+    bool accepted;
+  };
+  // 0.35 stored as a 32-bit float lies just below 0.35; the text must still be refused.
+  const LevelCase cases[] = {{"0", false},      {"-0.1", false}, {"0.35", false},
+                             {"3.5e-1", false}, {"abc", false},  {"", false},
+                             {"0.3", true},     {"0.34", true},  {"0.05abc", true},
+                             {" 0.05", true},   {"1e-3", true},  {"0.3499999", true}};
+  for (const LevelCase& c : cases) {
+    for (const bool runs : {false, true}) {
+      SCOPED_TRACE("level \"" + c.text + "\", runs test " + (runs ? "on" : "off"));
+      Dialog d;
+      d.settings.SampleSize = 10;
+      d.settings.PerformRuns = runs;
+      d.settings.SigLevel = 0.05f;
+      d.view.level = c.text;
+      EXPECT_EQ(d.validate(), !c.accepted);
+      EXPECT_EQ(d.log.empty(), c.accepted);
+    }
+  }
+}
+
+TEST(PressOK, AcceptsAndTakesBorderAndSpacingFromTheWindow) {
+  Dialog d;
+  d.settings.SampleSize = 20;
+  d.view.tableBorder = true;
+  d.view.cellSpacing = 4;
+  EXPECT_TRUE(d.ok());
+  EXPECT_EQ(d.state.SelectedCmd(), 1);
+  EXPECT_TRUE(d.settings.TableBorder);
+  EXPECT_EQ(d.settings.CellSpacing, 4);
+  EXPECT_EQ(d.settings.Schedule, (BlockSchedule{0, 20}));
+  EXPECT_TRUE(d.log.empty());
+}
+
+TEST(PressOK, InvalidLevelKeepsTheDialogOpenWithTheRunsTestOnOrOff) {
+  for (const bool runs : {false, true}) {
+    SCOPED_TRACE(runs ? "runs test on" : "runs test off");
+    Dialog d;
+    d.settings.SampleSize = 20;
+    d.settings.PerformRuns = runs;
+    d.view.level = "0.5";
+    d.view.tableBorder = true;
+    d.view.cellSpacing = 4;
+    EXPECT_FALSE(d.ok());
+    EXPECT_EQ(d.state.SelectedCmd(), 0);
+    EXPECT_FALSE(d.settings.TableBorder);
+    EXPECT_EQ(d.settings.CellSpacing, 1);
+    EXPECT_EQ(d.log, (EventLog{messageEvent(kMsgSigLevel), kStatisticsTab, kLevelBox}));
+  }
+}
+
+TEST(PressOK, EachConfirmationDrawsRandomBlocksAnew) {
+  Dialog d;  // the clock reads the same at both presses
+  d.settings.SampleSize = 100;
+  d.settings.prBlockOption = BlockOptionKind::RandomBlockSize;
+  ASSERT_TRUE(d.ok());
+  const BlockSchedule first = d.settings.Schedule;
+  ASSERT_TRUE(d.ok());
+  const BlockSchedule second = d.settings.Schedule;
+  EXPECT_NE(first, second);
+  for (const BlockSchedule& s : {first, second}) {
+    EXPECT_GT(SumArr(s), 100);
+    for (size_t i = 1; i < s.size(); ++i) {
+      EXPECT_TRUE(s[i] >= 20 && s[i] <= 34 && s[i] % 2 == 0) << s[i];
+    }
+  }
+}
+
+TEST(PressCancel, PutsTheSnapshotBackAndLeavesTheRestAlone) {
+  Dialog d;
+  RandomizationSettings& s = d.settings;
+  s.SampleSize = 50;
+  s.CodeLength = 2;
+  s.CodeAlphaNum = AlphaNumKind::Numeric;
+  s.prBlockOption = BlockOptionKind::EqualSize;
+  s.prEqBlockSize = "6";
+  s.prUnEqBlockSize = "6,8";
+  s.SigLevel = 0.05f;
+  s.PerformRuns = false;
+  s.Schedule = {0, 6, 6};
+
+  d.state.takeSnapshot();
+  d.state.raiseCodeLengthToMinimum();
+  EXPECT_EQ(d.state.CodeLength(), 3);
+  d.state.setCodeAlphaNum(AlphaNumKind::Mixed);
+  d.state.setCodeSeqRandom(SeqRandomKind::Random);
+  d.state.setCodeLength(8);
+  d.state.setPrBlockOption(BlockOptionKind::RandomBlockSize);
+  d.state.setPrEqBlockSize("12");
+  d.state.setPrUnEqBlockSize("4-4");
+  d.state.setSigLevel(0.1f);
+  d.state.setPerformRuns(true);
+  s.Columns = 8;
+  s.CellSpacing = 3;
+  s.TableBorder = true;
+
+  d.state.pressCancel();
+
+  EXPECT_EQ(d.state.SelectedCmd(), 2);
+  EXPECT_EQ(d.state.CodeAlphaNum(), AlphaNumKind::Numeric);
+  EXPECT_EQ(d.state.CodeSeqRandom(), SeqRandomKind::Sequential);
+  EXPECT_EQ(d.state.CodeLength(), 2);
+  EXPECT_EQ(d.state.prBlockOption(), BlockOptionKind::EqualSize);
+  EXPECT_EQ(d.state.prEqBlockSize(), "6");
+  EXPECT_EQ(d.state.prUnEqBlockSize(), "6,8");
+  EXPECT_EQ(d.state.SigLevel(), 0.05f);
+  EXPECT_FALSE(d.state.PerformRuns());
+  EXPECT_EQ(s.Columns, 8);
+  EXPECT_EQ(s.CellSpacing, 3);
+  EXPECT_TRUE(s.TableBorder);
+  EXPECT_EQ(s.Schedule, (BlockSchedule{0, 6, 6}));
+}
+
+TEST(PressCancel, WithoutAnOpeningThereIsNothingToPutBack) {
+  Dialog d;
+  d.state.setCodeLength(5);
+  d.state.setSigLevel(0.1f);
+  d.state.pressCancel();
+  EXPECT_EQ(d.state.SelectedCmd(), 2);
+  EXPECT_EQ(d.state.CodeLength(), 5);
+  EXPECT_EQ(d.state.SigLevel(), 0.1f);
+}
+
+TEST(PressApply, DoesNothingEvenWithInvalidValues) {
+  Dialog d;
+  d.settings.SampleSize = 20;
+  d.settings.prBlockOption = BlockOptionKind::EqualSize;
+  d.settings.prEqBlockSize = "7";
+  d.settings.Schedule = {0, 4, 4};
+  d.view.level = "0";
+  d.state.pressApply();
+  EXPECT_TRUE(d.log.empty());
+  EXPECT_EQ(d.state.SelectedCmd(), 0);
+  EXPECT_EQ(d.settings.Schedule, (BlockSchedule{0, 4, 4}));
+}
+
+TEST(CodeLength, MinimumFollowsTheRoundedLogarithmOfTheSampleSize) {
+  struct Case {
+    int16_t sampleSize;
+    int16_t minimum;
+  };
+  const Case cases[] = {{1, 1},   {3, 1},    {4, 2},    {31, 2},    {32, 3},    {50, 3},   {316, 3},
+                        {317, 4}, {3162, 4}, {3163, 5}, {31622, 5}, {31623, 6}, {32767, 6}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(OptionsState::codeLengthMinimum(c.sampleSize), c.minimum) << c.sampleSize;
+  }
+}
+
+TEST(CodeLength, IsRaisedToTheMinimumButNeverLowered) {
+  struct Case {
+    int16_t sampleSize;
+    int16_t stored;
+    int16_t after;
+  };
+  const Case cases[] = {{50, 2, 3}, {50, 0, 3}, {50, 5, 5}, {317, 3, 4}, {316, 3, 3}, {3, 1, 1}};
+  for (const Case& c : cases) {
+    RandomizationSettings settings;
+    settings.SampleSize = c.sampleSize;
+    settings.CodeLength = c.stored;
+    OptionsState state(settings);
+    state.raiseCodeLengthToMinimum();
+    EXPECT_EQ(state.CodeLength(), c.after) << c.sampleSize << " / " << c.stored;
+  }
+}
+
+}  // namespace
+}  // namespace sortilex
