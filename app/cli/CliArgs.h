@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sortilex {
+
+/// The listing kinds the tool can write.
+enum class CliFormat { Html, Text, Window, Clipboard };
+
+struct CliOptions {
+  std::string settingsPath;
+  std::string outputPath = "-";  // "-" is standard output
+  std::optional<CliFormat> format;
+  int16_t columns = 6;
+  int16_t cellSpacing = 1;
+  bool border = false;
+  std::optional<std::string> runsTestLevel;  // the level text, as typed
+  std::optional<uint64_t> seed;
+  bool help = false;
+  bool version = false;
+};
+
+/// The parsed options, or the text of the usage error when error is not empty.
+struct CliParseResult {
+  CliOptions options;
+  std::string error;
+};
+
+/// Parses the arguments after the program name. Pure: reads nothing but its argument, so it
+/// can be called from tests and fuzzers.
+CliParseResult parseCliArgs(const std::vector<std::string>& args);
+
+/// The --help text.
+std::string cliUsageText();
+
+}  // namespace sortilex

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ostream>
+
+#include "app/cli/CliArgs.h"
+#include "engine/MessageSink.h"
+
+namespace sortilex {
+
+/// Exit statuses of the tool.
+inline constexpr int kExitWritten = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
+
+/// One Generate command from a settings file, as the desktop program runs it: the settings
+/// applied through the reader, the options dialog opened and confirmed, the generation check,
+/// the codes and the list. The list goes to out when the output path is "-"; messages go to
+/// messages. Returns kExitWritten or kExitRefused.
+int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages);
+
+}  // namespace sortilex

@@ -1,0 +1,257 @@
+#include "settings/SettingsFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "engine/Numbers.h"
+#include "engine/SampleSize.h"
+#include "engine/SortilexError.h"
+#include "output/AtomicFile.h"
+#include "settings/TextDecoding.h"
+
+namespace sortilex {
+
+namespace {
+
+constexpr const char* kReadSource = "SetSettings";
+constexpr const char* kWriteSource = "SaveSettings";
+
+// The header lines, fixed texts written before each value and never examined on reading.
+constexpr const char* kHeaderGroups = "[Number of groups (2 - 16]";
+constexpr const char* kHeaderNames = "[Groups: Name of each group on a separate line]";
+constexpr const char* kHeaderSampleSize = "[Sample Size]";
+constexpr const char* kHeaderAlphaNum = "[Code AlphaNum: 0-Alpha, 1-Numeric, 2-Mixed]";
+constexpr const char* kHeaderSeqRandom = "[Code SeqRandum: 0-Sequential, 1-Random]";
+constexpr const char* kHeaderCodeLength = "[Code Length: (3-10)]";
+constexpr const char* kHeaderBlockOption =
+    "[Block Option: 0-OnlyOneBlock, 1-EqualSize, 2-RandomSizesOf, 3-RandomBlockSize]";
+constexpr const char* kHeaderEqBlockSize = "[Equal Block Size: Enter size]";
+constexpr const char* kHeaderUnEqBlockSize =
+    "[UnEqual Block Sizes: Enter sizes(comma delimmited and/or range]";
+constexpr const char* kHeaderOutput = "[Output Option]";
+
+constexpr float kLoadedSigLevel = 0.05f;
+
+/// Hands out the lines of a text one at a time; a line ends at CR LF, LF or a lone CR, and the
+/// last one needs no end. Asking past the last line is "Input past end of file".
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : m_text(text) {}
+
+  std::string_view next() {
+    if (m_pos >= m_text.size()) throw inputPastEndError(kReadSource);
+    const size_t end = m_text.find_first_of("\r\n", m_pos);
+    if (end == std::string_view::npos) {
+      const std::string_view line = m_text.substr(m_pos);
+      m_pos = m_text.size();
+      return line;
+    }
+    const std::string_view line = m_text.substr(m_pos, end - m_pos);
+    m_pos = end + 1;
+    if (m_text[end] == '\r' && m_pos < m_text.size() && m_text[m_pos] == '\n') ++m_pos;
+    return line;
+  }
+
+  void skip() { next(); }
+
+ private:
+  std::string_view m_text;
+  size_t m_pos = 0;
+};
+
+/// A 32-bit value line that must name one of the values first to last of an enumeration.
+int32_t readEnumLine(LineReader& lines, int32_t first, int32_t last) {
+  const int32_t value = readInt32(lines.next(), kReadSource);
+  if (value < first || value > last) throw invalidPropertyValueError(kReadSource);
+  return value;
+}
+
+void putLine(std::string& out, std::string_view line) {
+  out += line;
+  out += "\r\n";
+}
+
+void putNumber(std::string& out, int32_t value) { putLine(out, std::to_string(value)); }
+
+}  // namespace
+
+std::string settingsFileText(const SettingsFileValues& values) {
+  std::string out;
+  putLine(out, kHeaderGroups);
+  putNumber(out, values.numberOfGroups);
+  putLine(out, kHeaderNames);
+  for (int i = 0; i < values.numberOfGroups; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    putLine(out, k < values.groupNames.size() ? values.groupNames[k] : std::string());
+  }
+  putLine(out, kHeaderSampleSize);
+  putNumber(out, values.sampleSize);
+  putLine(out, kHeaderAlphaNum);
+  putNumber(out, static_cast<int32_t>(values.codeAlphaNum));
+  putLine(out, kHeaderSeqRandom);
+  putNumber(out, static_cast<int32_t>(values.codeSeqRandom));
+  putLine(out, kHeaderCodeLength);
+  putNumber(out, values.codeLength);
+  putLine(out, kHeaderBlockOption);
+  putNumber(out, static_cast<int32_t>(values.blockOption));
+  putLine(out, kHeaderEqBlockSize);
+  putLine(out, values.eqBlockSize);
+  putLine(out, kHeaderUnEqBlockSize);
+  putLine(out, values.unEqBlockSize);
+  putLine(out, kHeaderOutput);
+  putNumber(out, static_cast<int32_t>(values.outputOption));
+  return out;
+}
+
+void writeSettingsFile(const std::string& path, const SettingsFileValues& values) {
+  const std::string text = settingsFileText(values);
+  writeFileAtomically(
+      path, [&text](std::ostream& out) { out.write(text.data(), std::streamsize(text.size())); },
+      kWriteSource);
+}
+
+void readSettingsFile(const std::string& path, SettingsApplyTarget& target) {
+  if (path.empty()) return;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) throw fileNotFoundError(kReadSource);
+  if (ec) throw fileAccessError(kReadSource, ec.message());
+  if (std::filesystem::is_directory(status)) throw fileAccessError(kReadSource, "a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw fileAccessError(kReadSource);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad() || bytes.bad()) throw fileAccessError(kReadSource);
+  in.close();
+  applySettingsText(bytes.str(), target);
+}
+
+void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
+  const std::string text = decodeSettingsText(bytes);
+  LineReader lines(text);
+
+  lines.skip();
+  const int16_t groups = readInt16(lines.next(), kReadSource);
+  if (groups < 2 || groups > 16) throw invalidPropertyValueError(kReadSource);
+  target.setNumberOfGroups(groups);
+
+  lines.skip();
+  const int16_t count = target.numberOfGroups();
+  for (int16_t row = 1; row <= count; ++row) target.setGroupName(row, std::string(lines.next()));
+
+  lines.skip();
+  target.setSampleSizeText(std::string(lines.next()));
+
+  lines.skip();
+  target.setCodeAlphaNum(static_cast<AlphaNumKind>(readEnumLine(lines, 0, 2)));
+  lines.skip();
+  target.setCodeSeqRandom(static_cast<SeqRandomKind>(readEnumLine(lines, 0, 1)));
+  lines.skip();
+  target.setCodeLength(readInt16(lines.next(), kReadSource));
+  lines.skip();
+  target.setBlockOption(static_cast<BlockOptionKind>(readEnumLine(lines, 0, 3)));
+
+  lines.skip();
+  target.setEqBlockSize(std::string(lines.next()));
+  lines.skip();
+  target.setUnEqBlockSize(std::string(lines.next()));
+
+  lines.skip();
+  const int16_t output = readInt16(lines.next(), kReadSource);
+  if (output < 0 || output > 2) throw invalidPropertyValueError(kReadSource);
+  target.clickOutputItem(output);
+
+  target.setSigLevel(kLoadedSigLevel);
+}
+
+void SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
+                  MessageSink& messages) {
+  try {
+    writeSettingsFile(FileNameStr, values);
+  } catch (const SortilexError& error) {
+    messages.showMessage(errorReportText(error));
+    return;
+  }
+  if (Announce) messages.showMessage(kMsgSettingsSaved);
+}
+
+void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
+                 MessageSink& messages) {
+  if (FileNameStr.empty()) return;
+  try {
+    readSettingsFile(FileNameStr, target);
+  } catch (const SortilexError& error) {
+    messages.showMessage(errorReportText(error));
+    return;
+  }
+  if (Announce) messages.showMessage(kMsgSettingsLoaded);
+}
+
+int16_t PlainSettingsModel::numberOfGroups() const { return m_settings.NumberOfGroups; }
+
+void PlainSettingsModel::setNumberOfGroups(int16_t value) {
+  if (value == m_settings.NumberOfGroups) return;
+  m_settings.NumberOfGroups = value;
+  // The grid's SetGroups: surviving rows keep their names, surplus rows go, and every row left
+  // without a name (new rows always among them) gets the default one.
+  m_settings.GroupNames.resize(static_cast<size_t>(value));
+  for (int16_t i = 1; i <= value; ++i) {
+    std::string& name = m_settings.GroupNames[static_cast<size_t>(i - 1)];
+    if (name.empty()) name = "Group " + std::to_string(i);
+  }
+}
+
+void PlainSettingsModel::setGroupName(int16_t row, const std::string& name) {
+  if (row < 1 || static_cast<size_t>(row) > m_settings.GroupNames.size()) {
+    throw subscriptError("GroupNameGrid");
+  }
+  m_settings.GroupNames[static_cast<size_t>(row - 1)] = name;
+}
+
+void PlainSettingsModel::setSampleSizeText(const std::string& text) {
+  m_sampleSizeText = text;
+  const SampleSizeReading reading = readSampleSize(text);
+  m_settings.SampleSize = reading.value;
+  m_sampleSizeOutOfRange = reading.outOfRange;
+}
+
+void PlainSettingsModel::setCodeAlphaNum(AlphaNumKind value) { m_settings.CodeAlphaNum = value; }
+
+void PlainSettingsModel::setCodeSeqRandom(SeqRandomKind value) { m_settings.CodeSeqRandom = value; }
+
+void PlainSettingsModel::setCodeLength(int16_t value) { m_settings.CodeLength = value; }
+
+void PlainSettingsModel::setBlockOption(BlockOptionKind value) { m_settings.prBlockOption = value; }
+
+void PlainSettingsModel::setEqBlockSize(const std::string& text) {
+  m_settings.prEqBlockSize = text;
+}
+
+void PlainSettingsModel::setUnEqBlockSize(const std::string& text) {
+  m_settings.prUnEqBlockSize = text;
+}
+
+void PlainSettingsModel::clickOutputItem(int16_t index) {
+  m_settings.OutputOption = static_cast<OutputKind>(index);
+}
+
+void PlainSettingsModel::setSigLevel(float level) { m_settings.SigLevel = level; }
+
+SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& settings) {
+  SettingsFileValues values;
+  values.numberOfGroups = settings.NumberOfGroups;
+  values.groupNames = settings.GroupNames;
+  values.sampleSize = settings.SampleSize;
+  values.codeAlphaNum = settings.CodeAlphaNum;
+  values.codeSeqRandom = settings.CodeSeqRandom;
+  values.codeLength = settings.CodeLength;
+  values.blockOption = settings.prBlockOption;
+  values.eqBlockSize = settings.prEqBlockSize;
+  values.unEqBlockSize = settings.prUnEqBlockSize;
+  values.outputOption = settings.OutputOption;
+  return values;
+}
+
+}  // namespace sortilex

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli/CliArgs.h"
+#include "app/cli/RunsReport.h"
+#include "app/cli/StderrMessageSink.h"
+
+namespace sortilex {
+namespace {
+
+TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
+  const CliParseResult r =
+      parseCliArgs({"-o", "out.htm", "--format=window", "--columns", "10", "--cell-spacing=0",
+                    "--border", "--runs-test", "0.1x", "--seed", "18446744073709551615", "s.stg"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.settingsPath, "s.stg");
+  EXPECT_EQ(r.options.outputPath, "out.htm");
+  EXPECT_EQ(r.options.format, CliFormat::Window);
+  EXPECT_EQ(r.options.columns, 10);
+  EXPECT_EQ(r.options.cellSpacing, 0);
+  EXPECT_TRUE(r.options.border);
+  EXPECT_EQ(r.options.runsTestLevel, "0.1x");
+  EXPECT_EQ(r.options.seed, 18446744073709551615ull);
+}
+
+TEST(CliArgs, DefaultsAndPositionalForms) {
+  const CliParseResult plain = parseCliArgs({"s.stg"});
+  ASSERT_EQ(plain.error, "");
+  EXPECT_EQ(plain.options.outputPath, "-");
+  EXPECT_FALSE(plain.options.format);
+  EXPECT_EQ(plain.options.columns, 6);
+  EXPECT_EQ(plain.options.cellSpacing, 1);
+  EXPECT_FALSE(plain.options.border || plain.options.runsTestLevel || plain.options.seed);
+
+  const CliParseResult dashed = parseCliArgs({"--", "--odd.stg"});
+  ASSERT_EQ(dashed.error, "");
+  EXPECT_EQ(dashed.options.settingsPath, "--odd.stg");
+  EXPECT_TRUE(parseCliArgs({"x", "--help", "--bogus"}).options.help);
+  EXPECT_TRUE(parseCliArgs({"--version"}).options.version);
+}
+
+TEST(CliArgs, RefusesBadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {""},
+      {"a.stg", "b.stg"},
+      {"--columns", "0", "s.stg"},
+      {"--columns", "+5", "s.stg"},
+      {"--cell-spacing", "6", "s.stg"},
+      {"--seed", "18446744073709551616", "s.stg"},
+      {"--seed", "1e3", "s.stg"},
+      {"--format", "HTML", "s.stg"},
+      {"--border=yes", "s.stg"},
+      {"-o", "", "s.stg"},
+      {"s.stg", "--output"},
+      {"-x", "s.stg"},
+  };
+  for (const auto& args : cases) {
+    std::string line;
+    for (const auto& a : args) line += "[" + a + "]";
+    SCOPED_TRACE(line);
+    EXPECT_NE(parseCliArgs(args).error, "");
+  }
+}
+
+TEST(RunsReport, FormatsWithPattern0Hash4) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{1.0f, "1."},         {0.0f, "0."},         {0.5f, "0.5"},
+               {0.39894f, "0.3989"}, {0.12345f, "0.1235"}, {0.00004f, "0."}};
+  for (const auto& c : cases) EXPECT_EQ(formatPattern0Hash4(c.value), c.text) << c.value;
+  EXPECT_EQ(runsTestReportText(0.25f, 0.25f), "P value of Runs test = 0.25");
+  EXPECT_EQ(runsTestReportText(1.0f, 0.0f),
+            "Runs test:\r\nMinimum P value = 1.\r\nMaximum P value = 0.");
+}
+
+TEST(StderrMessageSink, WritesEachMessageOnItsOwnLines) {
+  std::ostringstream out;
+  StderrMessageSink sink(out);
+  sink.showMessage("a\r\nb", kProgramTitle, MessageIcon::None);
+  sink.showMessage("c", "Other", MessageIcon::Exclamation);
+  EXPECT_EQ(out.str(), "a\nb\nc\n");
+}
+
+}  // namespace
+}  // namespace sortilex

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/SortilexError.h"
+#include "settings/SettingsFile.h"
+
+namespace sortilex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          (std::string("sortilex-settings-") + info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+using SettingsWriter = TempFolder;
+
+SettingsFileValues threeArms() {
+  SettingsFileValues v;
+  v.numberOfGroups = 3;
+  v.groupNames = {"Placebo", "Drug A", "Drug B"};
+  v.sampleSize = 60;
+  v.codeAlphaNum = AlphaNumKind::Numeric;
+  v.codeSeqRandom = SeqRandomKind::Sequential;
+  v.codeLength = 3;
+  v.blockOption = BlockOptionKind::RandomSizesOf;
+  v.unEqBlockSize = "6,12";
+  return v;
+}
+
+TEST_F(SettingsWriter, WritesTheExampleFileByteForByte) {
+  EXPECT_EQ(settingsFileText(threeArms()),
+            readBytes(std::string(SORTILEX_TEST_DATA) + "/settings/three-arms.stg"));
+}
+
+TEST_F(SettingsWriter, RoundTripRestoresEverySavedValue) {
+  SettingsFileValues rich;
+  rich.numberOfGroups = 16;
+  for (int i = 1; i <= 16; ++i) rich.groupNames.push_back("  arm " + std::to_string(i) + " ");
+  rich.groupNames[3] = "";
+  rich.groupNames[4] = "Caf\xC3\xA9 & <b>";
+  rich.sampleSize = -5;
+  rich.codeAlphaNum = AlphaNumKind::Mixed;
+  rich.codeSeqRandom = SeqRandomKind::Random;
+  rich.codeLength = 10;
+  rich.blockOption = BlockOptionKind::EqualSize;
+  rich.eqBlockSize = " 6.5 x";
+  rich.unEqBlockSize = "6, 8,10-12 ";
+  rich.outputOption = OutputKind::ToWindow;
+
+  const SettingsFileValues fresh = PlainSettingsModel::valuesOf(RandomizationSettings{});
+  for (const SettingsFileValues& written : {rich, threeArms(), fresh}) {
+    SCOPED_TRACE(written.numberOfGroups);
+    const fs::path path = dir / "round.stg";
+    writeSettingsFile(path.string(), written);
+    const std::string bytes = readBytes(path);
+    EXPECT_EQ(bytes, settingsFileText(written));
+
+    RandomizationSettings settings;
+    settings.SigLevel = 0.3f;
+    PlainSettingsModel model(settings);
+    readSettingsFile(path.string(), model);
+    const SettingsFileValues read = PlainSettingsModel::valuesOf(settings);
+    EXPECT_EQ(read.numberOfGroups, written.numberOfGroups);
+    EXPECT_EQ(read.groupNames, written.groupNames);
+    EXPECT_EQ(read.sampleSize, written.sampleSize);
+    EXPECT_EQ(read.codeAlphaNum, written.codeAlphaNum);
+    EXPECT_EQ(read.codeSeqRandom, written.codeSeqRandom);
+    EXPECT_EQ(read.codeLength, written.codeLength);
+    EXPECT_EQ(read.blockOption, written.blockOption);
+    EXPECT_EQ(read.eqBlockSize, written.eqBlockSize);
+    EXPECT_EQ(read.unEqBlockSize, written.unEqBlockSize);
+    EXPECT_EQ(read.outputOption, written.outputOption);
+    EXPECT_EQ(settings.SigLevel, 0.05f);
+  }
+}
+
+TEST_F(SettingsWriter, ReplacesAnExistingFile) {
+  const fs::path path = dir / "old.stg";
+  std::ofstream(path) << std::string(5000, 'x');
+  writeSettingsFile(path.string(), threeArms());
+  EXPECT_EQ(readBytes(path), settingsFileText(threeArms()));
+}
+
+TEST_F(SettingsWriter, UnwritableFolderRaisesAndLeavesNothing) {
+  const fs::path path = dir / "missing" / "s.stg";
+  EXPECT_THROW(writeSettingsFile(path.string(), threeArms()), SortilexError);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace sortilex
