@@ -53,10 +53,16 @@ class HtmlListing : public ListingSink {
   void blankCell(int column) override;
   void newRow() override;
   void blockEnd(int blockNumber, bool lastBlock) override;
+  /// Closes the page when no last block did (a walk of no blocks), so it is never left open.
+  void end();
 
  private:
+  void write(std::string_view lines);  // whole lines, CR LF included
+
   std::ostream& m_out;
-  std::string m_tableOpening;
+  std::string m_tableOpening;  // with its CR LF
+  std::string m_line;          // reused for each cell line
+  bool m_pageClosed = false;
 };
 
 /// HTML text of a code or name: & < > " ' escaped, characters beyond ASCII as numeric

@@ -1,0 +1,55 @@
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "engine/Clock.h"
+#include "engine/SubjectCodes.h"
+#include "output/Listings.h"
+
+namespace sortilex {
+namespace {
+
+class NoMessages : public MessageSink {
+ public:
+  void showMessage(const std::string&, const std::string&, MessageIcon) override {}
+};
+
+/// Blocks of 4, 5, 6, 7 and 8 in turn, with a last block of 7: 32767 subjects in all.
+BlockSchedule blocksOfFourToEight() {
+  BlockSchedule schedule = emptyBlockSchedule();
+  int subjects = 0;
+  for (int16_t size = 4; subjects + size <= 32767; size = size == 8 ? 4 : size + 1) {
+    schedule.push_back(size);
+    subjects += size;
+  }
+  if (subjects < 32767) schedule.push_back(static_cast<int16_t>(32767 - subjects));
+  return schedule;
+}
+
+void BM_HtmlListing32767(benchmark::State& state) {
+  RandomizationSettings settings;
+  settings.NumberOfGroups = 2;
+  settings.GroupNames = {"Drug", "Placebo"};
+  settings.CodeAlphaNum = AlphaNumKind::Numeric;
+  settings.CodeSeqRandom = SeqRandomKind::Sequential;
+  settings.CodeLength = 5;
+  settings.PerformRuns = false;
+  settings.Schedule = blocksOfFourToEight();
+  SystemClock clock;
+  RandomSource random(clock);
+  NoMessages messages;
+  const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::ostringstream out;
+    writeHtmlListing(out, {settings, codes, random, messages});
+    bytes = out.str().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["page_bytes"] = static_cast<double>(bytes);
+  state.counters["blocks"] = static_cast<double>(settings.Schedule.size() - 1);
+}
+BENCHMARK(BM_HtmlListing32767)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sortilex

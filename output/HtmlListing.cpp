@@ -1,0 +1,175 @@
+#include "output/Listings.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace sortilex {
+
+namespace {
+
+constexpr std::string_view kHeadLine =
+    "<html><head><title>Random Sequence</title></head><body style='font-family:Arial'>\r\n";
+constexpr std::string_view kBlankCellLine = "<td>&nbsp;</td>\r\n";
+constexpr std::string_view kNewRowLine = "</tr><tr>\r\n";
+constexpr std::string_view kTableEndLines = "</tr></table>\r\n<hr>\r\n";
+constexpr std::string_view kPageEndLine = "</body></html>\r\n";
+constexpr char32_t kReplacement = 0xFFFD;
+
+void appendReference(std::string& out, char32_t codePoint) {
+  char digits[12];
+  const auto result = std::to_chars(digits, digits + sizeof digits, uint32_t{codePoint});
+  out.append("&#");
+  out.append(digits, result.ptr);
+  out.push_back(';');
+}
+
+/// Decodes one UTF-8 sequence starting at text[i] (a byte >= 0x80). Returns the code point and
+/// sets length to the bytes it took; an invalid sequence gives U+FFFD for its longest valid
+/// beginning (at least one byte).
+char32_t decodeSequence(std::string_view text, size_t i, size_t& length) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  int continuation = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuation = 1;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuation = 2;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuation = 3;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    length = 1;
+    return kReplacement;
+  }
+  for (int k = 1; k <= continuation; ++k) {
+    const size_t at = i + static_cast<size_t>(k);
+    const bool ok = at < text.size() &&
+                    (k == 1 ? byte(at) >= low && byte(at) <= high : (byte(at) & 0xC0) == 0x80);
+    if (!ok) {
+      length = static_cast<size_t>(k);
+      return kReplacement;
+    }
+    value = (value << 6) | (byte(at) & 0x3F);
+  }
+  length = static_cast<size_t>(continuation) + 1;
+  return value;
+}
+
+/// Bytes copied as they are: ASCII other than the five markup characters.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 0x80; ++c) plain[c] = true;
+  for (const char c : {'&', '<', '>', '"', '\''}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
+bool isPlain(char c) { return kPlain[static_cast<unsigned char>(c)]; }
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    // Codes and names are mostly plain ASCII: copy such runs whole.
+    size_t plainEnd = i;
+    while (plainEnd < text.size() && isPlain(text[plainEnd])) ++plainEnd;
+    if (plainEnd > i) {
+      out.append(text.substr(i, plainEnd - i));
+      i = plainEnd;
+      continue;
+    }
+    const char c = text[i];
+    switch (c) {
+      case '&':
+        out.append("&amp;");
+        break;
+      case '<':
+        out.append("&lt;");
+        break;
+      case '>':
+        out.append("&gt;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '\'':
+        out.append("&#39;");
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          size_t length = 1;
+          appendReference(out, decodeSequence(text, i, length));
+          i += length;
+          continue;
+        }
+        out.push_back(c);
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+std::string htmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendEscaped(out, text);
+  return out;
+}
+
+HtmlListing::HtmlListing(std::ostream& out, bool tableBorder, int16_t cellSpacing) : m_out(out) {
+  m_tableOpening = "<table border='";
+  m_tableOpening += tableBorder ? "1" : "0";
+  m_tableOpening += "' cellspacing='";
+  m_tableOpening += std::to_string(cellSpacing);
+  m_tableOpening += "' width='100%' nowrap=1><tr>\r\n";
+}
+
+void HtmlListing::begin() {
+  write(kHeadLine);
+  write(m_tableOpening);
+}
+
+void HtmlListing::blockStart(int) {}
+
+void HtmlListing::cell(int, std::string_view code, std::string_view groupName) {
+  m_line.assign("<td>");
+  appendEscaped(m_line, code);
+  m_line.append(": <b>");
+  appendEscaped(m_line, groupName);
+  m_line.append("</b></td>\r\n");
+  write(m_line);
+}
+
+void HtmlListing::blankCell(int) { write(kBlankCellLine); }
+
+void HtmlListing::newRow() { write(kNewRowLine); }
+
+void HtmlListing::blockEnd(int, bool lastBlock) {
+  write(kTableEndLines);
+  if (lastBlock) {
+    write(kPageEndLine);
+    m_pageClosed = true;
+  } else {
+    write(m_tableOpening);
+  }
+}
+
+void HtmlListing::end() {
+  if (m_pageClosed) return;
+  write("</tr></table>\r\n");
+  write(kPageEndLine);
+  m_pageClosed = true;
+}
+
+void HtmlListing::write(std::string_view lines) {
+  m_out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
+
+}  // namespace sortilex

@@ -1,0 +1,65 @@
+#include "output/Listings.h"
+
+#include "output/AtomicFile.h"
+
+namespace sortilex {
+
+ListingKind listingKindForPath(std::string_view path) {
+  if (path.size() < 3) return ListingKind::Refused;
+  std::string last(path.substr(path.size() - 3));
+  for (char& c : last) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (last == "HTM") return ListingKind::Html;
+  if (last == "TXT") return ListingKind::Text;
+  return ListingKind::Refused;
+}
+
+namespace {
+
+void walk(ListingJob job, ListingSink& sink) {
+  WalkBlocks(job.settings, job.codes, job.random, job.messages, sink);
+}
+
+}  // namespace
+
+void writeTextListing(std::ostream& out, ListingJob job) {
+  TextListing listing(out, job.settings.Columns, TextListing::Variant::File);
+  walk(job, listing);
+}
+
+void writeWindowListing(std::ostream& out, ListingJob job) {
+  TextListing listing(out, job.settings.Columns, TextListing::Variant::Window);
+  walk(job, listing);
+}
+
+void writeHtmlListing(std::ostream& out, ListingJob job) {
+  HtmlListing listing(out, job.settings.TableBorder, job.settings.CellSpacing);
+  listing.begin();
+  walk(job, listing);
+  listing.end();
+}
+
+std::string clipboardListingText(ListingJob job) {
+  std::string text;
+  ClipboardListing listing(text, job.settings.Columns);
+  walk(job, listing);
+  return text;
+}
+
+void GenerateText(const std::string& path, ListingJob job) {
+  writeFileAtomically(
+      path, [&](std::ostream& out) { writeTextListing(out, job); }, "GenerateText");
+}
+
+void GenerateHtm(const std::string& path, ListingJob job) {
+  writeFileAtomically(
+      path, [&](std::ostream& out) { writeHtmlListing(out, job); }, "GenerateHtm");
+}
+
+void writeWindowFile(const std::string& path, ListingJob job) {
+  writeFileAtomically(
+      path, [&](std::ostream& out) { writeWindowListing(out, job); }, "OutputToWindow");
+}
+
+}  // namespace sortilex

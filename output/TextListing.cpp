@@ -1,0 +1,76 @@
+#include "output/Listings.h"
+
+#include "engine/SortilexError.h"
+#include "output/Utf8.h"
+
+namespace sortilex {
+
+namespace {
+
+constexpr int kColumnPitch = 20;
+constexpr int kWindowEqPerColumn = 13;
+constexpr std::string_view kLineEnd = "\r\n";
+
+void writeRepeated(std::ostream& out, char c, int count) {
+  for (int i = 0; i < count; ++i) out.put(c);
+}
+
+}  // namespace
+
+int GetMaxEq(int16_t columns) {
+  static constexpr int kMaxEq[] = {20, 35, 55, 75, 95, 110, 130, 137, 142, 148};
+  if (columns < 1 || columns > 10) throw subscriptError("GetMaxEq");
+  return kMaxEq[columns - 1];
+}
+
+TextListing::TextListing(std::ostream& out, int16_t columns, Variant variant)
+    : m_out(out), m_columns(columns), m_variant(variant) {
+  if (m_variant == Variant::File) GetMaxEq(m_columns);  // refuses a column count it has no rule for
+}
+
+void TextListing::blockStart(int) {}
+
+void TextListing::cell(int column, std::string_view code, std::string_view groupName) {
+  moveTo(column);
+  write(code);
+  write(": ");
+  write(groupName);
+}
+
+void TextListing::blankCell(int column) {
+  moveTo(column);
+  write(m_variant == Variant::Window ? "   " : " ");
+}
+
+void TextListing::newRow() { endLine(); }
+
+void TextListing::blockEnd(int, bool) {
+  endLine();
+  const int count =
+      m_variant == Variant::Window ? kWindowEqPerColumn * m_columns : GetMaxEq(m_columns);
+  writeRepeated(m_out, '=', count);
+  m_position += count;
+  endLine();
+}
+
+void TextListing::moveTo(int column) {
+  const int target = kColumnPitch * (column - 1) + 1;
+  if (m_position > target) {
+    // The previous entry ran past this column: start the cell at its column on a fresh line.
+    endLine();
+  }
+  writeRepeated(m_out, ' ', target - m_position);
+  m_position = target;
+}
+
+void TextListing::write(std::string_view text) {
+  m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  m_position += utf8Length(text);
+}
+
+void TextListing::endLine() {
+  m_out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
+  m_position = 1;
+}
+
+}  // namespace sortilex

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "engine/Clock.h"
+#include "engine/SortilexError.h"
+#include "output/Listings.h"
+
+namespace sortilex {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ListingKind, LastThreeCharactersInAnyCase) {
+  struct Case {
+    const char* path;
+    ListingKind kind;
+  };
+  const Case cases[] = {
+      {"/home/u/output.htm", ListingKind::Html},
+      {"output.Htm", ListingKind::Html},
+      {"output.TXT", ListingKind::Text},
+      {"C:\\lists\\a.txt", ListingKind::Text},
+      {"output.html", ListingKind::Refused},
+      {"output.tx", ListingKind::Refused},
+      {"output", ListingKind::Refused},
+      {"", ListingKind::Refused},
+      {"htm", ListingKind::Html},
+      {"output.t\xC3\xA4t", ListingKind::Refused},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(listingKindForPath(c.path), c.kind) << c.path;
+  }
+}
+
+class SilentMessages : public MessageSink {
+ public:
+  void showMessage(const std::string& text, const std::string&, MessageIcon) override {
+    m_texts.push_back(text);
+  }
+  std::vector<std::string> m_texts;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+/// Two blocks (4 and 3 subjects) of two groups in two columns, through the real block walk.
+class ListingWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_settings.NumberOfGroups = 2;
+    m_settings.GroupNames = {"A<B", "Drug & placebo"};
+    m_settings.Columns = 2;
+    m_settings.Schedule = {0, 4, 3};
+    m_codes = {"", "001", "002", "003", "004", "005", "006", "007"};
+    m_random.setSeed(7);
+    std::string pattern = (fs::temp_directory_path() / "sortilex-listing-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_folder = pattern;
+  }
+  void TearDown() override { fs::remove_all(m_folder); }
+
+  ListingJob job() { return {m_settings, m_codes, m_random, m_messages}; }
+
+  RandomizationSettings m_settings;
+  SubjectCodes m_codes;
+  FixedClock m_clock;
+  RandomSource m_random{m_clock};
+  SilentMessages m_messages;
+  fs::path m_folder;
+};
+
+TEST_F(ListingWalkTest, EveryRenderingListsEverySubjectOnceAndClosesEachBlock) {
+  struct Case {
+    const char* name;
+    std::function<std::string(ListingJob)> render;
+    std::string blockEnd;
+    std::string firstName;  // how group 1's name appears
+  };
+  const auto viaStream = [](void (*write)(std::ostream&, ListingJob)) {
+    return [write](ListingJob job) {
+      std::ostringstream out;
+      write(out, job);
+      return out.str();
+    };
+  };
+  const Case cases[] = {
+      {"text", viaStream(writeTextListing), "\r\n" + std::string(35, '=') + "\r\n", ": A<B"},
+      {"window", viaStream(writeWindowListing), "\r\n" + std::string(26, '=') + "\r\n", ": A<B"},
+      {"html", viaStream(writeHtmlListing), "</tr></table>\r\n<hr>\r\n", ": <b>A&lt;B</b>"},
+      {"clipboard", clipboardListingText, "\r\n" + std::string(35, '=') + "\r\n", ": A<B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.render(job());
+    for (size_t s = 1; s < m_codes.size(); ++s) EXPECT_EQ(countOf(text, m_codes[s]), 1u) << s;
+    EXPECT_EQ(countOf(text, c.blockEnd), 2u);
+    // Balanced fill: block of 4 gives 2 + 2, block of 3 gives group 1 twice.
+    EXPECT_EQ(countOf(text, c.firstName), 4u);
+    EXPECT_EQ(countOf(text, "\n"), countOf(text, "\r\n"));
+  }
+}
+
+TEST_F(ListingWalkTest, FilesHoldExactlyTheStreamRenderingAndReplaceEarlierOnes) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&, ListingJob)> writeFile;
+    void (*writeStream)(std::ostream&, ListingJob);
+  };
+  const Case cases[] = {
+      {"GenerateText", GenerateText, writeTextListing},
+      {"GenerateHtm", GenerateHtm, writeHtmlListing},
+      {"writeWindowFile", writeWindowFile, writeWindowListing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = m_folder / "list";
+    std::ofstream(target, std::ios::binary) << std::string(5000, 'x');
+    m_random.setSeed(11);
+    c.writeFile(target.string(), job());
+    m_random.setSeed(11);
+    std::ostringstream expected;
+    c.writeStream(expected, job());
+    EXPECT_EQ(readAll(target), expected.str());
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(ListingWalkTest, ErrorInsideTheWalkLeavesEarlierFile) {
+  m_settings.Schedule = {0, 4, 0};  // a block of no subjects cannot be built
+  const fs::path target = m_folder / "list.htm";
+  std::ofstream(target, std::ios::binary) << "earlier";
+  try {
+    GenerateHtm(target.string(), job());
+    FAIL() << "no error raised";
+  } catch (const SortilexError& error) {
+    EXPECT_EQ(error.number(), kErrSubscriptOutOfRange);
+    EXPECT_EQ(error.source(), "WalkBlocks");
+  }
+  EXPECT_EQ(readAll(target), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace sortilex
