@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,20 @@ class ListingSink {
 int16_t GetIntName(const std::vector<std::string>& groupNames, std::string_view name);
 
 /// n when it is a multiple of columns, else the next multiple of columns above it.
+/// Raises Overflow when that leaves 16 bits.
 int16_t RaiseToLimit(int16_t n, int16_t columns);
+
+/// The largest block whose 10 x B x B transpositions still fit the 32-bit count.
+inline constexpr int16_t kMaxShuffleBlockSize = 14654;
 
 /// The most shuffle rounds a block gets while its runs test fails; past it the generation is
 /// abandoned with kErrGenerationAbandoned instead of hanging.
 inline constexpr int kMaxRunsTestRounds = 1000;
+
+/// One shuffle round without the reseed: 10 x B x B transpositions of the block, each of two
+/// positions drawn with RandomBetween(1, B) one after the other. Raises Overflow when the count
+/// leaves 32 bits.
+void shuffleGroups(std::span<int16_t> block, RandomSource& random);
 
 /// One block: filled with the groups in turn, shuffled (10 x B x B transpositions after a
 /// reseed), reshuffled until the runs test passes when it is on, laid out in printing order.
@@ -50,13 +60,15 @@ class BlockBuilder {
   const std::vector<int16_t>& entries() const { return m_printEntries; }
 
  private:
-  void shuffle(int16_t B);
+  void shuffle();
+  void runsTestRounds(int blockNumber);
+  void layOut(int16_t B);
 
   RandomizationSettings& m_settings;
   RandomSource& m_random;
   MessageSink& m_messages;
-  std::vector<int16_t> m_block;        // group numbers in block order
-  std::vector<int16_t> m_runsValues;   // GetIntName of each group's name, for the runs test
+  std::vector<int16_t> m_block;       // group numbers in block order
+  std::vector<int16_t> m_runsValues;  // per group: GetIntName of its name, for the runs test
   std::vector<int16_t> m_intArr;
   std::vector<int16_t> m_printGroups;
   std::vector<int16_t> m_printEntries;

@@ -32,8 +32,17 @@ std::string ConvertToABC123(int16_t n, int16_t codeLength, const AlphaNumTable& 
 std::string GetRandomCode(AlphaNumKind kind, int16_t L, RandomSource& random,
                           const AlphaNumTable& table);
 
+/// Whether the code options are ones the program knows (a settings file can carry others).
+bool knownCodeKinds(AlphaNumKind kind, SeqRandomKind seqRandom);
+
+/// The smallest code length with which `subjects` subjects can all get their own code of this
+/// kind: the digits of the last number for sequential codes, else the smallest L with
+/// (alphabet size)^L >= subjects. At least 1. Only for known kinds.
+int16_t smallestCodeLength(AlphaNumKind kind, SeqRandomKind seqRandom, int32_t subjects);
+
 /// One code per subject of settings.Schedule (SumArr of it), by the code options.
-/// Callers run the generation check first, so every code can be made.
+/// Callers run the generation check first; settings it would refuse raise SortilexError here
+/// rather than producing unusable codes or drawing without end.
 SubjectCodes CreateCodeArr(const RandomizationSettings& settings, RandomSource& random,
                            const AlphaNumTable& table);
 

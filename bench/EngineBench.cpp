@@ -1,0 +1,165 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/BlockWalk.h"
+#include "engine/Clock.h"
+#include "engine/MessageSink.h"
+#include "engine/RandomSource.h"
+#include "engine/RandomizationSettings.h"
+#include "engine/SubjectCodes.h"
+
+namespace sortilex {
+namespace {
+
+int64_t transpositions(int64_t size) { return 10 * size * size; }
+
+void BM_Shuffle(benchmark::State& state) {
+  const auto size = static_cast<int16_t>(state.range(0));
+  FixedClock clock(1234.5f);
+  RandomSource random(clock);
+  std::vector<int16_t> block(size);
+  for (int16_t i = 0; i < size; ++i) block[i] = static_cast<int16_t>(1 + i % 2);
+  for (auto _ : state) {
+    random.reseed();
+    shuffleGroups(block, random);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetItemsProcessed(state.iterations() * transpositions(size));
+}
+
+// The plain way: a standard engine and distribution, the same rounding of RandomBetween, and
+// the group names themselves swapped.
+void BM_ShuffleReference(benchmark::State& state) {
+  const auto size = static_cast<int32_t>(state.range(0));
+  std::mt19937 engine(12345);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  std::vector<std::string> names(size);
+  for (int32_t i = 0; i < size; ++i) names[i] = i % 2 == 0 ? "Treatment A" : "Treatment B";
+  const auto between = [&](int32_t lo, int32_t hi) {
+    const double product = static_cast<double>(hi - lo) * static_cast<double>(uniform(engine));
+    return lo + static_cast<int32_t>(std::nearbyint(product));
+  };
+  for (auto _ : state) {
+    const int64_t count = transpositions(size);
+    for (int64_t t = 0; t < count; ++t) {
+      const int32_t a = between(1, size);
+      const int32_t b = between(1, size);
+      std::swap(names[a - 1], names[b - 1]);
+    }
+    benchmark::DoNotOptimize(names.data());
+  }
+  state.SetItemsProcessed(state.iterations() * transpositions(size));
+}
+
+BENCHMARK(BM_Shuffle)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shuffle)->Arg(14654)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShuffleReference)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShuffleReference)->Arg(14654)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int16_t kAllSubjects = 32767;
+
+RandomizationSettings randomCodeSettings() {
+  RandomizationSettings settings;
+  settings.CodeAlphaNum = AlphaNumKind::Mixed;
+  settings.CodeSeqRandom = SeqRandomKind::Random;
+  settings.CodeLength = 6;
+  settings.Schedule = {0, kAllSubjects};
+  return settings;
+}
+
+void BM_RandomCodes(benchmark::State& state) {
+  const RandomizationSettings settings = randomCodeSettings();
+  const AlphaNumTable table = BuildAlphaNumChar();
+  FixedClock clock(1234.5f);
+  RandomSource random(clock);
+  for (auto _ : state) {
+    SubjectCodes codes = CreateCodeArr(settings, random, table);
+    benchmark::DoNotOptimize(codes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kAllSubjects);
+}
+
+// The plain way: every new code compared with all earlier ones.
+void BM_RandomCodesPairwise(benchmark::State& state) {
+  const AlphaNumTable table = BuildAlphaNumChar();
+  FixedClock clock(1234.5f);
+  RandomSource random(clock);
+  for (auto _ : state) {
+    SubjectCodes codes(kAllSubjects + 1);
+    for (int s = 1; s <= kAllSubjects; ++s) {
+      for (;;) {
+        codes[s] = GetRandomCode(AlphaNumKind::Mixed, 6, random, table);
+        bool repeated = false;
+        for (int earlier = 1; earlier < s && !repeated; ++earlier) {
+          repeated = codes[earlier] == codes[s];
+        }
+        if (!repeated) break;
+      }
+    }
+    benchmark::DoNotOptimize(codes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kAllSubjects);
+}
+
+BENCHMARK(BM_RandomCodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomCodesPairwise)->Unit(benchmark::kMillisecond);
+
+class QuietMessages : public MessageSink {
+ public:
+  void showMessage(const std::string&, const std::string&, MessageIcon) override { ++shown; }
+  int shown = 0;
+};
+
+class CountingListing : public ListingSink {
+ public:
+  void blockStart(int) override {}
+  void cell(int, std::string_view, std::string_view) override { ++cells; }
+  void blankCell(int) override { ++cells; }
+  void newRow() override {}
+  void blockEnd(int, bool) override {}
+  int64_t cells = 0;
+};
+
+void BM_WalkLargeSchedule(benchmark::State& state) {
+  RandomizationSettings settings;
+  settings.GroupNames = {"Treatment A", "Treatment B"};
+  settings.CodeAlphaNum = AlphaNumKind::Numeric;
+  settings.CodeLength = 5;
+  settings.PerformRuns = true;
+  settings.SigLevel = 0.05f;
+  // Blocks of 4, 5, 6, 7 and 8 in turn; the last one takes what is left to reach 32767.
+  settings.Schedule = {0};
+  int32_t total = 0;
+  for (int16_t size = 4; total < kAllSubjects; size = size == 8 ? 4 : size + 1) {
+    const int32_t left = kAllSubjects - total;
+    const auto block = static_cast<int16_t>(left < size + 4 ? left : size);
+    settings.Schedule.push_back(block);
+    total += block;
+  }
+  FixedClock clock(1234.5f);
+  RandomSource random(clock);
+  const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
+  QuietMessages messages;
+  int64_t cells = 0;
+  for (auto _ : state) {
+    settings.MinPValue = 1.0f;
+    settings.MaxPValue = 0.0f;
+    CountingListing listing;
+    WalkBlocks(settings, codes, random, messages, listing);
+    cells += listing.cells;
+  }
+  state.SetItemsProcessed(state.iterations() * kAllSubjects);
+  state.counters["blocks"] = static_cast<double>(settings.Schedule.size() - 1);
+  state.counters["cells"] = static_cast<double>(cells) / state.iterations();
+  state.counters["messages"] = messages.shown;
+}
+
+BENCHMARK(BM_WalkLargeSchedule)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sortilex
