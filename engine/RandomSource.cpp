@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 #include "engine/SortilexError.h"
 
@@ -43,6 +44,11 @@ void RandomSource::setSeed(uint64_t seed) {
   m_s[3] = static_cast<uint32_t>(b >> 32);
   if ((m_s[0] | m_s[1] | m_s[2] | m_s[3]) == 0) m_s[0] = 1;
   m_reseedCount = 0;
+}
+
+uint64_t RandomSource::entropySeed() {
+  std::random_device device;
+  return (uint64_t{device()} << 32) ^ device();
 }
 
 uint32_t RandomSource::nextRaw() {

@@ -17,6 +17,11 @@ class RandomSource {
   /// Replaces the state by one derived from a seed (the command-line tool's --seed).
   void setSeed(uint64_t seed);
 
+  /// A start state from the system's entropy source. The clock reading has about 8 ms of
+  /// resolution, so two processes starting from one fixed state within one tick would otherwise
+  /// produce the same list.
+  static uint64_t entropySeed();
+
   /// Next uniform value r, 0 <= r < 1.
   float next() {
     const uint32_t result = m_s[0] + m_s[3];

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/RandomizationSettings.h"
+#include "engine/RunsReport.h"
 #include "engine/SampleSize.h"
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
@@ -14,12 +16,8 @@ class QWidget;
 
 namespace sortilex {
 
-/// The runs test report: one P value when minimum and maximum agree, else both; "0.####" with
-/// the given decimal separator.
-std::string runsTestReport(float minPValue, float maxPValue, char decimalPoint);
-
 /// Sequence > Generate: checks the sample size, asks for the options, builds the codes and sends
-/// the list to the chosen destination.
+/// the list to the chosen destination, then reports the runs test.
 class GenerateCommand {
  public:
   GenerateCommand(RandomizationSettings& settings, OptionsState& options,
@@ -27,7 +25,7 @@ class GenerateCommand {
                   const AlphaNumTable& table, QWidget* mainWindow,
                   std::function<void()> focusSampleSize);
 
-  /// Does work only for index 2 (Generate).
+  /// Does work only for index 2 (Generate); the button calls it with 2 as well.
   void mnuSequence_Click(int index);
 
   /// Shows the options dialog modally; tests replace it.
@@ -36,7 +34,8 @@ class GenerateCommand {
   std::function<bool()> sampleSizeOutOfRange;
 
  private:
-  void generate();
+  /// True when a list was delivered whole (the report follows only then).
+  bool GenerateRandomList();
 
   RandomizationSettings& m_settings;
   OptionsState& m_options;

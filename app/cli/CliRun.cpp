@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/cli/RunsReport.h"
+#include "engine/RunsReport.h"
 #include "engine/Clock.h"
 #include "engine/GenerationCheck.h"
 #include "engine/Numbers.h"
@@ -135,7 +135,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
     clock = std::make_unique<SystemClock>();
   }
   RandomSource random(*clock);
-  if (options.seed) random.setSeed(*options.seed);
+  random.setSeed(options.seed ? *options.seed : RandomSource::entropySeed());
 
   // The options dialog: opening takes the snapshot and raises the code length; then the
   // command line's choices are the user's edits, and OK validates them.
@@ -174,7 +174,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   }
 
   if (settings.PerformRuns) {
-    messages.showMessage(runsTestReportText(settings.MinPValue, settings.MaxPValue));
+    messages.showMessage(runsTestReport(settings.MinPValue, settings.MaxPValue, "."));
   }
   return kExitWritten;
 }

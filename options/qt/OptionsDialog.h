@@ -7,6 +7,7 @@
 #include "ui/PlatformServices.h"
 
 class QCheckBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -16,7 +17,7 @@ class QWidget;
 
 namespace sortilex {
 
-/// The options dialog: four tabs of code, block, format and statistics options. Shown modally;
+/// The options dialog: four tabs of block, code, format and statistics options. Shown modally;
 /// the close box and Esc act as Cancel.
 class frmOptions : public QDialog, public OptionsView {
  public:
@@ -30,6 +31,7 @@ class frmOptions : public QDialog, public OptionsView {
   bool tableBorderTicked() const override;
   int16_t cellSpacingValue() const override;
 
+  /// Cancel, Esc and the close box all end here, so nothing unvalidated is kept.
   void reject() override;
 
  protected:
@@ -41,11 +43,12 @@ class frmOptions : public QDialog, public OptionsView {
   void buildCodePanel(QWidget* panel);
   void buildFormatPanel(QWidget* panel);
   void buildStatisticsPanel(QWidget* panel);
+  void setTabOrder();
   void loadControls();
   void showPanel(int index);
+  bool handleCtrlTab(QEvent* e);
   void blockOptionClicked(int index);
   void okClicked();
-  void cancelClicked();
 
   OptionsState& m_state;
   RandomizationSettings& m_settings;
@@ -57,17 +60,19 @@ class frmOptions : public QDialog, public OptionsView {
   QLineEdit* m_eqBlockSizeTxt = nullptr;
   QLineEdit* m_unEqBlockSizeTxt = nullptr;
   QRadioButton* m_alphaNumOpt[3] = {};
-  QRadioButton* m_seqRandomOpt[2] = {};
+  QRadioButton* m_seqRandOpt[2] = {};
   QScrollBar* m_lenHsb = nullptr;
   QLabel* m_lenLbl = nullptr;
   QScrollBar* m_colHsb = nullptr;
   QLabel* m_colLbl = nullptr;
   QScrollBar* m_cellSpHsb = nullptr;
   QLabel* m_cellSpLbl = nullptr;
-  QCheckBox* m_borderChk = nullptr;
+  QCheckBox* m_tableBorderChk = nullptr;
   QCheckBox* m_performRunsChk = nullptr;
   QLineEdit* m_levelTxt = nullptr;
-  bool m_closing = false;
+  QPushButton* m_okCmd = nullptr;
+  QPushButton* m_cancelCmd = nullptr;
+  QPushButton* m_applyCmd = nullptr;
 };
 
 }  // namespace sortilex

@@ -10,24 +10,30 @@ class QPushButton;
 
 namespace sortilex {
 
+inline constexpr const char* kMsgOnlyText = "Only text files allowed!";
+
 /// The output window: shows a text file for reading and editing; Save copies the file (not the
 /// edited text) to a text file of the user's choice.
 class OutputFrm : public QDialog {
  public:
   OutputFrm(PlatformServices& services, QWidget* parent);
+  ~OutputFrm() override;
 
   /// Shows the file; a read failure is reported and what was read stays in view.
   void loadFile(const std::string& path);
   /// When on, the shown file is deleted as the window closes (the temporary window file).
   void setDeleteOnClose(bool on) { m_deleteOnClose = on; }
-  const std::string& filePath() const { return m_path; }
+  const std::string& OutputFileName() const { return m_path; }
+
+  /// Copies the shown file to the path, replacing a file of that name; false after reporting
+  /// a failure.
+  bool SaveToText(const std::string& strFileName);
 
  protected:
-  void closeEvent(QCloseEvent* e) override;
   void done(int r) override;
 
  private:
-  void saveClicked();
+  void SaveCmd_Click();
   void deleteShownFile();
 
   PlatformServices& m_services;

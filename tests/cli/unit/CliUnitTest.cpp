@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/cli/CliArgs.h"
-#include "app/cli/RunsReport.h"
+#include "engine/RunsReport.h"
 #include "app/cli/StderrMessageSink.h"
 
 namespace sortilex {
@@ -72,9 +72,9 @@ TEST(RunsReport, FormatsWithPattern0Hash4) {
     const char* text;
   } cases[] = {{1.0f, "1."},         {0.0f, "0."},         {0.5f, "0.5"},
                {0.39894f, "0.3989"}, {0.12345f, "0.1235"}, {0.00004f, "0."}};
-  for (const auto& c : cases) EXPECT_EQ(formatPattern0Hash4(c.value), c.text) << c.value;
-  EXPECT_EQ(runsTestReportText(0.25f, 0.25f), "P value of Runs test = 0.25");
-  EXPECT_EQ(runsTestReportText(1.0f, 0.0f),
+  for (const auto& c : cases) EXPECT_EQ(formatPValue(c.value, "."), c.text) << c.value;
+  EXPECT_EQ(runsTestReport(0.25f, 0.25f, "."), "P value of Runs test = 0.25");
+  EXPECT_EQ(runsTestReport(1.0f, 0.0f, "."),
             "Runs test:\r\nMinimum P value = 1.\r\nMaximum P value = 0.");
 }
 

@@ -1,0 +1,426 @@
+#include "options/qt/OptionsDialog.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <algorithm>
+#include <charconv>
+
+#include "engine/Numbers.h"
+#include "output/qt/PointerShape.h"
+#include "ui/Twips.h"
+
+namespace sortilex {
+namespace {
+
+constexpr int kPanelLeft = 210;
+constexpr int kPanelOutOfView = -20000;
+
+template <typename W>
+W* make(QWidget* parent, const char* name, const QString& text = {}) {
+  auto* w = new W(parent);
+  w->setObjectName(name);
+  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<W, QLabel> ||
+                std::is_same_v<W, QLineEdit>) {
+    if (!text.isEmpty()) w->setText(text);
+  }
+  return w;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* l = make<QLabel>(parent, name, text);
+  l->move(twipsToPixels(left), twipsToPixels(top));
+  l->adjustSize();
+  return l;
+}
+
+/// Widens a button whose caption the system type makes longer than its twips width, inside its
+/// container.
+void fitCaption(QAbstractButton* b) {
+  const int room = b->parentWidget()->width() - b->x() - 4;
+  const int wanted = std::min(b->sizeHint().width(), room);
+  if (wanted > b->width()) b->resize(wanted, b->height());
+}
+
+/// Keeps a label sized to its text clear of the control it names on its right.
+void keepLeftOf(QLabel* label, const QWidget* neighbour) {
+  const int right = neighbour->x() - 4;
+  if (label->x() + label->width() > right)
+    label->move(std::max(0, right - label->width()), label->y());
+}
+
+/// A value label: bordered, centred, in its slightly larger type.
+QLabel* makeValueLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* l = make<QLabel>(parent, name, text);
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setAlignment(Qt::AlignCenter);
+  QFont f = l->font();
+  f.setPointSizeF(9.75);
+  l->setFont(f);
+  return l;
+}
+
+QScrollBar* makeScrollBar(QWidget* parent, const char* name, int min, int max, int value) {
+  auto* s = new QScrollBar(Qt::Horizontal, parent);
+  s->setObjectName(name);
+  s->setRange(min, max);
+  s->setPageStep(1);
+  s->setValue(value);
+  s->setFocusPolicy(Qt::StrongFocus);
+  return s;
+}
+
+QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int left, int top,
+                     int width, int height) {
+  auto* f = new QGroupBox(title, parent);
+  f->setObjectName(name);
+  placeTwips(f, left, top, width, height);
+  return f;
+}
+
+/// The level as plain decimal text, the shortest that reads back to the same float.
+QString levelAsText(float level) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, level, std::chars_format::fixed);
+  return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+}
+
+}  // namespace
+
+frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
+                       PlatformServices& services, QWidget* parent)
+    : QDialog(parent), m_state(state), m_settings(settings), m_services(services) {
+  setObjectName("frmOptions");
+  setWindowTitle("Options");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(twipsSize(4935, 4590));
+  // The layout is a table in twips made for an 8-point dialog type; a larger system type would
+  // cut captions off, so the dialog keeps to that size.
+  QFont dialogFont = font();
+  dialogFont.setPixelSize(11);
+  setFont(dialogFont);
+
+  // The tab strip shows its tabs along the top of its area; a frame below them marks the page.
+  auto* page = new QFrame(this);
+  page->setObjectName("tbsOptionsPage");
+  page->setFrameShape(QFrame::StyledPanel);
+  m_tabs = make<QTabBar>(this, "tbsOptions");
+  m_tabs->setDrawBase(false);
+  m_tabs->setExpanding(false);
+  const char* captions[] = {"Blocks", "Code", "Format", "Statistics"};
+  const char* tips[] = {"Set Options for blocks", "Set Options for code", "Set Options for format",
+                        "Set statistics on generated sequence"};
+  for (int i = 0; i < 4; ++i) {
+    m_tabs->addTab(captions[i]);
+    m_tabs->setTabToolTip(i, tips[i]);
+  }
+  const int tabHeight = m_tabs->sizeHint().height();
+  m_tabs->setGeometry(twipsToPixels(100), twipsToPixels(120), twipsToPixels(4710), tabHeight);
+  page->setGeometry(twipsToPixels(100), twipsToPixels(120) + tabHeight - 1, twipsToPixels(4710),
+                    twipsToPixels(3915) - tabHeight + 1);
+
+  m_okCmd = make<QPushButton>(this, "cmdOK", "OK");
+  placeTwips(m_okCmd, 1290, 4095, 1095, 375);
+  m_okCmd->setDefault(true);
+  m_cancelCmd = make<QPushButton>(this, "cmdCancel", "Cancel");
+  placeTwips(m_cancelCmd, 2520, 4095, 1095, 375);
+  m_applyCmd = make<QPushButton>(this, "cmdApply", "Apply");
+  placeTwips(m_applyCmd, 3720, 4095, 1095, 375);
+
+  for (int i = 0; i < 4; ++i) {
+    m_panels[i] = new QWidget(this);
+    m_panels[i]->setObjectName(QString("picOptions%1").arg(i));
+    placeTwips(m_panels[i], kPanelLeft, 480, 4515, 3420);
+  }
+  buildBlocksPanel(m_panels[0]);
+  buildCodePanel(m_panels[1]);
+  buildFormatPanel(m_panels[2]);
+  buildStatisticsPanel(m_panels[3]);
+  setTabOrder();
+
+  connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showPanel(index); });
+  connect(m_okCmd, &QPushButton::clicked, this, [this] { okClicked(); });
+  connect(m_cancelCmd, &QPushButton::clicked, this, [this] { reject(); });
+  connect(m_applyCmd, &QPushButton::clicked, this, [this] { m_state.pressApply(); });
+
+  // The window sees Ctrl+Tab before any of its controls, and the three boxes select their whole
+  // text on focus.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
+  showPanel(0);
+  loadControls();
+
+  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - rect().center());
+  }
+}
+
+void frmOptions::buildBlocksPanel(QWidget* panel) {
+  auto* frame = makeFrame(panel, "BlockFrame", "Blocks", 240, 240, 4200, 3015);
+  const char* captions[] = {"Only one block", "Equal size", "Random sizes of", "Random Block Size"};
+  const char* tips[] = {"Block Size = Sample Size", "Block Size Not Set",
+                        "Random Block Size not Set", "Random Block Size"};
+  const int rects[4][4] = {
+      {240, 360, 1455, 375}, {240, 840, 1335, 375}, {240, 1320, 1575, 375}, {240, 1800, 1770, 375}};
+  for (int i = 0; i < 4; ++i) {
+    m_blkOpt[i] = make<QRadioButton>(frame, "", captions[i]);
+    m_blkOpt[i]->setObjectName(QString("BlkOpt%1").arg(i));
+    m_blkOpt[i]->setToolTip(tips[i]);
+    placeTwips(m_blkOpt[i], rects[i][0], rects[i][1], rects[i][2], rects[i][3]);
+    fitCaption(m_blkOpt[i]);
+    connect(m_blkOpt[i], &QRadioButton::clicked, this, [this, i] { blockOptionClicked(i); });
+  }
+  m_blkOpt[0]->setChecked(true);
+
+  m_eqBlockSizeTxt = make<QLineEdit>(frame, "EqBlockSizeTxt");
+  placeTwips(m_eqBlockSizeTxt, 2040, 840, 975, 300);
+  m_eqBlockSizeTxt->setToolTip("Size of Equal Blocks");
+  m_eqBlockSizeTxt->setEnabled(false);
+  connect(m_eqBlockSizeTxt, &QLineEdit::textChanged, this,
+          [this](const QString& t) { m_state.setPrEqBlockSize(t.toStdString()); });
+
+  m_unEqBlockSizeTxt = make<QLineEdit>(frame, "UnEqBlockSizeTxt");
+  placeTwips(m_unEqBlockSizeTxt, 2040, 1320, 2000, 300);
+  m_unEqBlockSizeTxt->setToolTip("Random Block Sizes");
+  m_unEqBlockSizeTxt->setEnabled(false);
+  connect(m_unEqBlockSizeTxt, &QLineEdit::textChanged, this,
+          [this](const QString& t) { m_state.setPrUnEqBlockSize(t.toStdString()); });
+
+  auto* hint =
+      make<QLabel>(frame, "RandomSIzesLbl",
+                   "Enter block sizes and/or ranges separated by commas. For example 6,8,10,12-16");
+  hint->setWordWrap(true);
+  hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  placeTwips(hint, 2040, 1680, 1995, 855);
+  // A widened "Random Block Size" caption pushes the hint to the right, within the frame.
+  const int overlap = m_blkOpt[3]->geometry().right() + 4 - hint->x();
+  if (overlap > 0) {
+    const int left = hint->x() + overlap;
+    hint->setGeometry(left, hint->y(), std::min(hint->width(), frame->width() - 4 - left),
+                      hint->height());
+  }
+}
+
+void frmOptions::buildCodePanel(QWidget* panel) {
+  auto* alphaFrame = makeFrame(panel, "Frame1", "Alpha Numeric", 240, 240, 1695, 2175);
+  const char* alphaCaptions[] = {"Alpha", "Numeric", "Mixed"};
+  for (int i = 0; i < 3; ++i) {
+    m_alphaNumOpt[i] = make<QRadioButton>(alphaFrame, "", alphaCaptions[i]);
+    m_alphaNumOpt[i]->setObjectName(QString("AlphaNumOpt%1").arg(i));
+    placeTwips(m_alphaNumOpt[i], 240, 480 + 480 * i, 1095, 375);
+    connect(m_alphaNumOpt[i], &QRadioButton::clicked, this,
+            [this, i] { m_state.setCodeAlphaNum(static_cast<AlphaNumKind>(i)); });
+  }
+  m_alphaNumOpt[1]->setChecked(true);
+
+  auto* seqFrame = makeFrame(panel, "Frame2", "Sequential / Random", 2040, 240, 1935, 1335);
+  const char* seqCaptions[] = {"Sequential", "Random"};
+  for (int i = 0; i < 2; ++i) {
+    m_seqRandOpt[i] = make<QRadioButton>(seqFrame, "", seqCaptions[i]);
+    m_seqRandOpt[i]->setObjectName(QString("SeqRandOpt%1").arg(i));
+    placeTwips(m_seqRandOpt[i], 240, 360 + 480 * i, 1455, 375);
+    connect(m_seqRandOpt[i], &QRadioButton::clicked, this,
+            [this, i] { m_state.setCodeSeqRandom(static_cast<SeqRandomKind>(i)); });
+  }
+  m_seqRandOpt[0]->setChecked(true);
+
+  auto* lengthLabel = makeLabel(panel, "Label1", "Length", 2040, 2400);
+  m_lenLbl = makeValueLabel(panel, "LenLbl", "3");
+  placeTwips(m_lenLbl, 2640, 2400, 1335, 375);
+  keepLeftOf(lengthLabel, m_lenLbl);
+  m_lenHsb = makeScrollBar(panel, "LenHsb", 3, 10, 3);
+  placeTwips(m_lenHsb, 2640, 2760, 1335, 375);
+  connect(m_lenHsb, &QScrollBar::valueChanged, this, [this](int v) {
+    m_lenLbl->setText(QString::number(v));
+    m_state.setCodeLength(static_cast<int16_t>(v));
+  });
+}
+
+void frmOptions::buildFormatPanel(QWidget* panel) {
+  auto* frame = makeFrame(panel, "Frame3", "Format", 240, 240, 3720, 2895);
+  auto* columnsLabel = makeLabel(frame, "Label2", "Columns", 360, 360);
+  m_colLbl = makeValueLabel(frame, "ColLbl", "6");
+  placeTwips(m_colLbl, 1095, 360, 1215, 375);
+  keepLeftOf(columnsLabel, m_colLbl);
+  m_colHsb = makeScrollBar(frame, "ColHsb", 1, 10, 6);
+  placeTwips(m_colHsb, 1095, 720, 1215, 375);
+  connect(m_colHsb, &QScrollBar::valueChanged, this, [this](int v) {
+    m_colLbl->setText(QString::number(v));
+    m_settings.Columns = static_cast<int16_t>(v);
+  });
+
+  m_tableBorderChk = make<QCheckBox>(frame, "chkTableBorder", "Table Border (Web Page only)");
+  placeTwips(m_tableBorderChk, 240, 1320, 2775, 255);
+  fitCaption(m_tableBorderChk);
+
+  makeLabel(frame, "Label3", "Cell Spacing (Web Page Only)", 960, 1800);
+  m_cellSpLbl = makeValueLabel(frame, "lblCellSp", "1");
+  placeTwips(m_cellSpLbl, 975, 2040, 1215, 375);
+  m_cellSpHsb = makeScrollBar(frame, "hsbCellSp", 0, 5, 1);
+  placeTwips(m_cellSpHsb, 975, 2400, 1215, 375);
+  connect(m_cellSpHsb, &QScrollBar::valueChanged, this,
+          [this](int v) { m_cellSpLbl->setText(QString::number(v)); });
+}
+
+void frmOptions::buildStatisticsPanel(QWidget* panel) {
+  auto* frame = makeFrame(panel, "Frame4", "Statistics", 240, 240, 4200, 3015);
+  m_performRunsChk = make<QCheckBox>(frame, "chkPerformRuns", "Runs test on generated sequence");
+  placeTwips(m_performRunsChk, 360, 720, 3015, 255);
+  fitCaption(m_performRunsChk);
+  // The stored switch is toggled, not copied from the box, and not while the box is being filled.
+  connect(m_performRunsChk, &QCheckBox::toggled, this, [this] {
+    if (!m_state.loading()) m_state.setPerformRuns(!m_state.PerformRuns());
+  });
+
+  auto* levelLabel = makeLabel(frame, "Label4", "Level of significance", 360, 1320);
+  m_levelTxt = make<QLineEdit>(frame, "txtLevel", "0.05");
+  placeTwips(m_levelTxt, 2040, 1320, 975, 285);
+  keepLeftOf(levelLabel, m_levelTxt);
+  connect(m_levelTxt, &QLineEdit::textChanged, this, [this](const QString& t) {
+    m_state.setSigLevel(static_cast<float>(leadingNumberValue(t.toStdString())));
+  });
+}
+
+void frmOptions::setTabOrder() {
+  QWidget* order[] = {m_tabs,           m_okCmd,          m_cancelCmd,        m_applyCmd,
+                      m_lenHsb,         m_seqRandOpt[1],  m_seqRandOpt[0],    m_alphaNumOpt[2],
+                      m_alphaNumOpt[1], m_alphaNumOpt[0], m_blkOpt[0],        m_blkOpt[1],
+                      m_eqBlockSizeTxt, m_blkOpt[2],      m_unEqBlockSizeTxt, m_blkOpt[3],
+                      m_colHsb,         m_tableBorderChk, m_cellSpHsb,        m_levelTxt,
+                      m_performRunsChk};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmOptions::loadControls() {
+  m_state.setLoading(true);
+  m_levelTxt->setText(levelAsText(m_state.SigLevel()));
+  m_state.takeSnapshot();
+  m_performRunsChk->setChecked(m_state.PerformRuns());
+
+  m_alphaNumOpt[std::clamp(static_cast<int>(m_state.CodeAlphaNum()), 0, 2)]->setChecked(true);
+  m_seqRandOpt[std::clamp(static_cast<int>(m_state.CodeSeqRandom()), 0, 1)]->setChecked(true);
+  const int block = std::clamp(static_cast<int>(m_state.prBlockOption()), 0, 3);
+  m_blkOpt[block]->setChecked(true);
+  blockOptionClicked(block);
+
+  const int minimum = std::clamp<int>(OptionsState::codeLengthMinimum(m_settings.SampleSize), 1,
+                                      m_lenHsb->maximum());
+  m_state.raiseCodeLengthToMinimum();
+  const int16_t length = m_state.CodeLength();
+  m_lenHsb->setMinimum(minimum);
+  m_lenHsb->setValue(length);
+  // A stored length outside the bar's range is shown, and kept, as the bar's nearest value.
+  m_lenLbl->setText(QString::number(m_lenHsb->value()));
+  m_state.setCodeLength(static_cast<int16_t>(m_lenHsb->value()));
+
+  m_eqBlockSizeTxt->setText(QString::fromStdString(m_state.prEqBlockSize()));
+  m_unEqBlockSizeTxt->setText(QString::fromStdString(m_state.prUnEqBlockSize()));
+  m_state.setLoading(false);
+
+  m_colHsb->setValue(m_settings.Columns);
+  m_colLbl->setText(QString::number(m_colHsb->value()));
+  m_tableBorderChk->setChecked(m_settings.TableBorder);
+  m_cellSpHsb->setValue(m_settings.CellSpacing);
+  m_cellSpLbl->setText(QString::number(m_cellSpHsb->value()));
+  showDefaultPointer();
+}
+
+void frmOptions::showPanel(int index) {
+  for (int i = 0; i < 4; ++i) {
+    const bool inView = i == index;
+    m_panels[i]->move(twipsToPixels(inView ? kPanelLeft : kPanelOutOfView), m_panels[i]->y());
+    m_panels[i]->setEnabled(inView);
+    m_panels[i]->setVisible(inView);
+  }
+}
+
+void frmOptions::blockOptionClicked(int index) {
+  m_state.setPrBlockOption(static_cast<BlockOptionKind>(index));
+  const auto kind = static_cast<BlockOptionKind>(index);
+  m_eqBlockSizeTxt->setEnabled(kind == BlockOptionKind::EqualSize);
+  m_unEqBlockSizeTxt->setEnabled(kind == BlockOptionKind::RandomSizesOf);
+  if (m_state.loading()) return;
+  if (kind == BlockOptionKind::EqualSize) m_eqBlockSizeTxt->setFocus();
+  if (kind == BlockOptionKind::RandomSizesOf) m_unEqBlockSizeTxt->setFocus();
+}
+
+void frmOptions::okClicked() {
+  if (!m_state.pressOK(*this, m_services.messages, m_services.random)) return;
+  m_settings.TableBorder = tableBorderTicked();
+  m_settings.CellSpacing = cellSpacingValue();
+  showBusyPointer();
+  accept();
+}
+
+void frmOptions::reject() {
+  m_state.pressCancel();
+  QDialog::reject();
+}
+
+void frmOptions::selectTab(OptionsTab tab) {
+  const int index = std::clamp(static_cast<int>(tab) - 1, 0, 3);
+  m_tabs->setCurrentIndex(index);
+  showPanel(index);
+}
+
+void frmOptions::focusControl(OptionsControl control) {
+  switch (control) {
+    case OptionsControl::EqBlockSizeTxt:
+      m_eqBlockSizeTxt->setFocus();
+      break;
+    case OptionsControl::UnEqBlockSizeTxt:
+      m_unEqBlockSizeTxt->setFocus();
+      break;
+    case OptionsControl::BlkOptRandomBlockSize:
+      m_blkOpt[3]->setFocus();
+      break;
+    case OptionsControl::txtLevel:
+      m_levelTxt->setFocus();
+      break;
+  }
+}
+
+std::string frmOptions::levelText() const { return m_levelTxt->text().toStdString(); }
+bool frmOptions::tableBorderTicked() const { return m_tableBorderChk->isChecked(); }
+int16_t frmOptions::cellSpacingValue() const { return static_cast<int16_t>(m_cellSpHsb->value()); }
+
+bool frmOptions::handleCtrlTab(QEvent* e) {
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+  auto* key = static_cast<QKeyEvent*>(e);
+  if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier) return false;
+  if (e->type() == QEvent::ShortcutOverride) {
+    // Claim the key so no shortcut elsewhere takes it; the key press then comes here.
+    e->accept();
+    return true;
+  }
+  selectTab(static_cast<OptionsTab>((m_tabs->currentIndex() + 1) % 4 + 1));
+  return true;
+}
+
+bool frmOptions::event(QEvent* e) {
+  if (handleCtrlTab(e)) return true;
+  return QDialog::event(e);
+}
+
+bool frmOptions::eventFilter(QObject* watched, QEvent* e) {
+  if (handleCtrlTab(e)) return true;
+  if (e->type() == QEvent::FocusIn &&
+      (watched == m_eqBlockSizeTxt || watched == m_unEqBlockSizeTxt || watched == m_levelTxt)) {
+    static_cast<QLineEdit*>(watched)->selectAll();
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace sortilex

@@ -1,0 +1,147 @@
+#include "output/qt/OutputFrm.h"
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/SortilexError.h"
+#include "output/AtomicFile.h"
+#include "output/Listings.h"
+#include "output/qt/PointerShape.h"
+#include "ui/Twips.h"
+
+namespace sortilex {
+namespace {
+
+constexpr const char* kSource = "OutputFrm";
+
+/// The file's lines, each followed by a line end, whatever line ends the file used.
+QString linesOf(const std::string& bytes) {
+  QString text;
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      text += QString::fromStdString(line) + '\n';
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) text += QString::fromStdString(line) + '\n';
+  return text;
+}
+
+}  // namespace
+
+OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services) {
+  setObjectName("OutputFrm");
+  setWindowTitle("Output");
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinMaxButtonsHint);
+  resize(twipsSize(10455, 6705));
+
+  m_saveDialog.title = "Save to File As...";
+  m_saveDialog.filter = "Text file (*.txt)|*.txt";
+
+  m_text = new QPlainTextEdit(this);
+  m_text->setObjectName("OutputTxt");
+  placeTwips(m_text, 0, 0, 10455, 5775);
+  m_text->setFont(QFont("Arial", 9));
+  m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_text->setTabChangesFocus(true);
+
+  m_saveCmd = new QPushButton("Save", this);
+  m_saveCmd->setObjectName("SaveCmd");
+  placeTwips(m_saveCmd, 1560, 6000, 1215, 495);
+  m_saveCmd->setAutoDefault(false);
+  m_closeCmd = new QPushButton("Close", this);
+  m_closeCmd->setObjectName("CloseCmd");
+  placeTwips(m_closeCmd, 5760, 6000, 1215, 495);
+  m_closeCmd->setAutoDefault(false);
+
+  setTabOrder(m_text, m_closeCmd);
+  setTabOrder(m_closeCmd, m_saveCmd);
+
+  connect(m_saveCmd, &QPushButton::clicked, this, [this] { SaveCmd_Click(); });
+  connect(m_closeCmd, &QPushButton::clicked, this, [this] { reject(); });
+
+  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+OutputFrm::~OutputFrm() { deleteShownFile(); }
+
+void OutputFrm::loadFile(const std::string& path) {
+  m_path = path;
+  std::string bytes;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fileNotFoundError(kSource);
+    std::ostringstream read;
+    read << in.rdbuf();
+    bytes = read.str();
+    if (in.bad()) throw fileAccessError(kSource, path);
+  } catch (const SortilexError& e) {
+    m_services.messages.showErrorReport(e);
+  }
+  m_text->setPlainText(linesOf(bytes));
+  showDefaultPointer();
+}
+
+void OutputFrm::SaveCmd_Click() {
+  for (;;) {
+    m_saveDialog.overwritePrompt = true;
+    m_saveDialog.fileName = "output";
+    const auto chosen = m_services.fileDialogs.showSave(m_saveDialog, this);
+    if (!chosen) return;
+    if (listingKindForPath(*chosen) != ListingKind::Text) {
+      m_services.messages.showMessage(kMsgOnlyText);
+      continue;
+    }
+    SaveToText(*chosen);
+    return;
+  }
+}
+
+bool OutputFrm::SaveToText(const std::string& strFileName) {
+  try {
+    // Read before writing: the target may be the shown file itself.
+    std::ifstream in(m_path, std::ios::binary);
+    if (!in) throw fileNotFoundError(kSource);
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (in.bad()) throw fileAccessError(kSource, m_path);
+    const std::string bytes = read.str();
+    writeFileAtomically(
+        strFileName, [&](std::ostream& out) { out << bytes; }, kSource);
+    return true;
+  } catch (const SortilexError& e) {
+    m_services.messages.showErrorReport(e);
+    return false;
+  }
+}
+
+void OutputFrm::done(int r) {
+  deleteShownFile();
+  QDialog::done(r);
+}
+
+void OutputFrm::deleteShownFile() {
+  if (!m_deleteOnClose || m_path.empty()) return;
+  // A file already gone or locked is passed over: closing the window must not fail.
+  std::error_code ignored;
+  std::filesystem::remove(m_path, ignored);
+  m_deleteOnClose = false;
+}
+
+}  // namespace sortilex

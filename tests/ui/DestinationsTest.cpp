@@ -1,0 +1,186 @@
+#include "output/qt/OutputDestinations.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <filesystem>
+#include <regex>
+
+#include "output/qt/OutputFrm.h"
+#include "tests/ui/GenTestServices.h"
+
+namespace sortilex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DestinationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.SampleSize = 4;
+    settings.GroupNames = {"Drug", "Placebo"};
+    settings.CodeAlphaNum = AlphaNumKind::Numeric;
+    settings.CodeLength = 2;
+    settings.Schedule = {0, 4};
+    codes = CreateCodeArr(settings, env.random, BuildAlphaNumChar());
+    cmDialog.defaultExtension = "htm";
+    destinations.showOutputWindow = [this](QDialog& window) {
+      auto& frm = static_cast<OutputFrm&>(window);
+      shownPath = frm.OutputFileName();
+      shownFileExisted = fs::exists(shownPath);
+      shownText = frm.findChild<QPlainTextEdit*>("OutputTxt")->toPlainText().toStdString();
+      window.reject();
+    };
+  }
+  /// Files in the data folder other than the help page.
+  std::vector<std::string> writtenFiles() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(env.folder))
+      if (e.path().filename() != "randomization.htm") out.push_back(e.path().filename().string());
+    return out;
+  }
+
+  testing::GenTestServices env;
+  RandomizationSettings settings;
+  FileDialogState cmDialog;
+  OutputDestinations destinations{settings, env.services, cmDialog, nullptr};
+  SubjectCodes codes;
+  std::string shownPath, shownText;
+  bool shownFileExisted = false;
+};
+
+TEST_F(DestinationsTest, ToFileWritesTheListingItsNameAsksForAndOpensIt) {
+  struct Case {
+    const char* name;
+    const char* marker;  // something only that listing holds
+  };
+  const Case cases[] = {{"list.htm", "<table"}, {"LIST.TXT", "===="}, {"Mixed.Htm", "<hr>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = env.path(c.name);
+    env.fileDialogs.answers = {path};
+    env.shell.opened.clear();
+    EXPECT_TRUE(destinations.OutputToFile(codes));
+    EXPECT_NE(testing::GenTestServices::readFile(path).find(c.marker), std::string::npos);
+    EXPECT_EQ(env.shell.opened, std::vector<std::string>{path});
+  }
+  const auto& use = env.fileDialogs.uses.back();
+  EXPECT_TRUE(use.save);
+  EXPECT_EQ(use.state.title, "Save Random Allocation File As...");
+  EXPECT_EQ(use.state.filter, "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt");
+  EXPECT_EQ(use.state.fileName, "output");
+  EXPECT_TRUE(use.state.overwritePrompt);
+  EXPECT_EQ(use.state.defaultExtension, "htm");
+  EXPECT_TRUE(env.messages.shown.empty());
+}
+
+TEST_F(DestinationsTest, ToFileRefusesTheHelpPageInAnySpellingAndOtherKinds) {
+  fs::create_directories(env.folder / "sub");
+  fs::create_symlink(env.services.folders.helpPagePath, env.folder / "link.htm");
+  const fs::path before = fs::current_path();
+  fs::current_path(env.folder);
+  const std::string good = env.path("good.htm");
+  env.fileDialogs.answers = {env.services.folders.helpPagePath,
+                             "./randomization.htm",
+                             env.path("sub/../randomization.htm"),
+                             env.path("link.htm"),
+                             env.path("list.html"),
+                             good};
+  const bool delivered = destinations.OutputToFile(codes);
+  fs::current_path(before);
+
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(env.messages.texts(),
+            (std::vector<std::string>{kMsgFileInUse, kMsgFileInUse, kMsgFileInUse, kMsgFileInUse,
+                                      kMsgOnlyHtmOrText}));
+  // After a refused help page the dialog proposes the refused path; after a refused kind it
+  // starts again from "output".
+  const auto& uses = env.fileDialogs.uses;
+  ASSERT_EQ(uses.size(), 6u);
+  EXPECT_EQ(uses[1].state.fileName, env.services.folders.helpPagePath);
+  EXPECT_EQ(uses[5].state.fileName, "output");
+  EXPECT_EQ(testing::GenTestServices::readFile(env.services.folders.helpPagePath),
+            "<html>help</html>");
+  EXPECT_EQ(env.shell.opened, std::vector<std::string>{good});
+  EXPECT_FALSE(fs::exists(env.path("list.html")));
+}
+
+TEST_F(DestinationsTest, ToFileCancelOrAWriteFailureOpensNothing) {
+  env.fileDialogs.answers = {std::nullopt};
+  EXPECT_FALSE(destinations.OutputToFile(codes));
+  EXPECT_TRUE(env.messages.shown.empty());
+
+  env.fileDialogs.answers = {env.path("missing-folder/list.htm")};
+  EXPECT_FALSE(destinations.OutputToFile(codes));
+  ASSERT_EQ(env.messages.shown.size(), 1u);
+  EXPECT_EQ(env.messages.shown[0].text.rfind("Error Description: ", 0), 0u);
+  EXPECT_TRUE(env.shell.opened.empty());
+  EXPECT_TRUE(writtenFiles().empty());
+}
+
+TEST_F(DestinationsTest, ToClipboardCopiesAndReportsOnlyACopyThatWentThrough) {
+  EXPECT_TRUE(destinations.OutputToClipBoard(codes));
+  ASSERT_EQ(env.clipboard.copied.size(), 1u);
+  EXPECT_NE(env.clipboard.copied[0].find("Placebo"), std::string::npos);
+  EXPECT_EQ(env.messages.texts(), std::vector<std::string>{kMsgCopiedToClipboard});
+
+  env.clipboard.succeed = false;
+  EXPECT_FALSE(destinations.OutputToClipBoard(codes));
+  EXPECT_EQ(env.messages.shown.size(), 1u);
+}
+
+TEST_F(DestinationsTest, ToWindowShowsATemporaryFileAndRemovesItAfterwards) {
+  EXPECT_TRUE(destinations.OutputToWindow(codes));
+  EXPECT_TRUE(shownFileExisted);
+  EXPECT_EQ(fs::path(shownPath).parent_path(), env.folder);
+  EXPECT_TRUE(
+      std::regex_match(fs::path(shownPath).filename().string(), std::regex("[0-9A-Z]{8}\\.tmp")));
+  EXPECT_NE(shownText.find("Drug"), std::string::npos);
+  EXPECT_TRUE(writtenFiles().empty());
+  EXPECT_TRUE(env.messages.shown.empty());
+}
+
+TEST_F(DestinationsTest, ToWindowInAFolderThatCannotBeWrittenShowsNoWindow) {
+  env.services.folders.dataFolder = env.path("missing-folder");
+  EXPECT_FALSE(destinations.OutputToWindow(codes));
+  EXPECT_TRUE(shownPath.empty());
+  ASSERT_EQ(env.messages.shown.size(), 1u);
+  EXPECT_EQ(env.messages.shown[0].text.rfind("Error Description: ", 0), 0u);
+  EXPECT_TRUE(writtenFiles().empty());
+}
+
+TEST_F(DestinationsTest, RandomFileOpensPagesAndShowsTextThatStaysOnDisk) {
+  const std::string page = env.path("old.htm");
+  const std::string text = env.path("old.txt");
+  testing::GenTestServices::writeFile(page, "<html></html>");
+  testing::GenTestServices::writeFile(text, "01: Drug\r\n");
+  cmDialog.fileName = "last-used";
+  cmDialog.overwritePrompt = true;
+  env.fileDialogs.answers = {page, text, std::nullopt};
+
+  destinations.DisplayRandomFile();
+  EXPECT_EQ(env.shell.opened, std::vector<std::string>{page});
+  EXPECT_TRUE(shownPath.empty());
+
+  destinations.DisplayRandomFile();
+  EXPECT_EQ(shownPath, text);
+  EXPECT_EQ(shownText, "01: Drug\n");
+  EXPECT_TRUE(fs::exists(text));
+
+  shownPath.clear();
+  destinations.DisplayRandomFile();
+  EXPECT_TRUE(shownPath.empty());
+  EXPECT_EQ(env.shell.opened.size(), 1u);
+
+  const auto& first = env.fileDialogs.uses.front();
+  EXPECT_FALSE(first.save);
+  EXPECT_EQ(first.state.title, "Select the random file");
+  EXPECT_EQ(first.state.filter, "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt");
+  EXPECT_EQ(first.state.fileName, "last-used");
+  EXPECT_TRUE(first.state.overwritePrompt);
+  EXPECT_TRUE(env.messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace sortilex

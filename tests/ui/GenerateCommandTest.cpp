@@ -1,0 +1,168 @@
+#include "ui/GenerateCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "options/qt/OptionsDialog.h"
+#include "tests/ui/GenTestServices.h"
+
+namespace sortilex {
+namespace {
+
+TEST(RunsTestReportTest, FormatsOneOrBothValues) {
+  struct Case {
+    float min, max;
+    const char* point;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f, ".", "P value of Runs test = 0.5"},
+      {0.39894f, 0.39894f, ",", "P value of Runs test = 0,3989"},
+      {0.12345f, 0.9f, ".", "Runs test:\r\nMinimum P value = 0.1235\r\nMaximum P value = 0.9"},
+      {1.0f, 0.0f, ",", "Runs test:\r\nMinimum P value = 1,\r\nMaximum P value = 0,"},
+      {0.00004f, 0.99996f, ".", "Runs test:\r\nMinimum P value = 0.\r\nMaximum P value = 1."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runsTestReport(c.min, c.max, c.point), c.expected) << c.min << " " << c.max;
+  }
+}
+
+class GenerateCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.SampleSize = 10;
+    settings.GroupNames = {"A", "B"};
+    settings.CodeLength = 3;
+    settings.OutputOption = OutputKind::ToClipboard;
+    command.showOptionsDialog = [this] {
+      ++dialogsShown;
+      cursorBusyInDialog = QApplication::overrideCursor() != nullptr;
+      if (answerOk) {
+        pressOkInRealDialog();
+      } else {
+        options.pressCancel();
+      }
+    };
+  }
+  /// The real dialog, shown modally and confirmed as the user would.
+  void pressOkInRealDialog() {
+    frmOptions dialog(options, settings, env.services, nullptr);
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QPushButton*>("cmdOK")->click(); });
+    dialog.exec();
+  }
+  std::vector<std::string> reports() {
+    std::vector<std::string> out;
+    for (const auto& t : env.messages.texts())
+      if (t.find("P value") != std::string::npos) out.push_back(t);
+    return out;
+  }
+
+  testing::GenTestServices env;
+  RandomizationSettings settings;
+  OptionsState options{settings};
+  FileDialogState cmDialog;
+  OutputDestinations destinations{settings, env.services, cmDialog, nullptr};
+  AlphaNumTable table = BuildAlphaNumChar();
+  int focusRequests = 0;
+  GenerateCommand command{
+      settings, options, destinations, env.services, table, nullptr, [this] { ++focusRequests; }};
+  int dialogsShown = 0;
+  bool answerOk = true;
+  bool cursorBusyInDialog = false;
+};
+
+TEST_F(GenerateCommandTest, WithoutAUsableSampleSizeNothingOpens) {
+  struct Case {
+    int16_t sampleSize;
+    bool outOfRange;
+    const char* message;
+  };
+  const Case cases[] = {{0, false, kMsgSpecifySampleSize}, {0, true, kMsgSampleSizeRange}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    env.messages.shown.clear();
+    focusRequests = 0;
+    settings.SampleSize = c.sampleSize;
+    command.sampleSizeOutOfRange = [&c] { return c.outOfRange; };
+    settings.PerformRuns = true;
+    command.mnuSequence_Click(2);
+    EXPECT_EQ(env.messages.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(focusRequests, 1);
+    EXPECT_EQ(dialogsShown, 0);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(GenerateCommandTest, OnlyGenerateDoesWork) {
+  command.mnuSequence_Click(0);
+  EXPECT_EQ(dialogsShown, 0);
+  EXPECT_TRUE(env.messages.shown.empty());
+}
+
+TEST_F(GenerateCommandTest, CancelGeneratesNothingAndReportsNothing) {
+  settings.PerformRuns = true;
+  answerOk = false;
+  command.mnuSequence_Click(2);
+  EXPECT_EQ(dialogsShown, 1);
+  EXPECT_TRUE(env.clipboard.copied.empty());
+  EXPECT_TRUE(env.messages.shown.empty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(GenerateCommandTest, ACompleteListEndsWithTheReportWhenTheTestIsOn) {
+  settings.PerformRuns = true;
+  command.mnuSequence_Click(2);
+  EXPECT_TRUE(cursorBusyInDialog);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_EQ(env.clipboard.copied.size(), 1u);
+  const auto texts = env.messages.texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], kMsgCopiedToClipboard);
+  // One block: one accepted value, so the one-line form.
+  EXPECT_EQ(texts[1].rfind("P value of Runs test = ", 0), 0u);
+  EXPECT_GT(settings.MaxPValue, 0.0f);
+
+  // Each command asks again and resets the counters.
+  env.messages.shown.clear();
+  options.setPerformRuns(false);
+  command.mnuSequence_Click(2);
+  EXPECT_EQ(dialogsShown, 2);
+  EXPECT_EQ(env.clipboard.copied.size(), 2u);
+  EXPECT_EQ(env.messages.texts(), std::vector<std::string>{kMsgCopiedToClipboard});
+}
+
+TEST_F(GenerateCommandTest, NoReportAfterAListThatWasNotDelivered) {
+  settings.PerformRuns = true;
+  settings.OutputOption = OutputKind::ToFile;
+  env.fileDialogs.answers = {std::nullopt};
+  command.mnuSequence_Click(2);
+  settings.OutputOption = OutputKind::ToClipboard;
+  env.clipboard.succeed = false;
+  command.mnuSequence_Click(2);
+  EXPECT_EQ(dialogsShown, 2);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(GenerateCommandTest, EveryDestinationIsReachedByItsOption) {
+  settings.OutputOption = OutputKind::ToFile;
+  const std::string path = env.path("list.txt");
+  env.fileDialogs.answers = {path};
+  command.mnuSequence_Click(2);
+  EXPECT_EQ(env.shell.opened, std::vector<std::string>{path});
+
+  bool windowShown = false;
+  destinations.showOutputWindow = [&](QDialog& w) {
+    windowShown = true;
+    w.reject();
+  };
+  settings.OutputOption = OutputKind::ToWindow;
+  command.mnuSequence_Click(2);
+  EXPECT_TRUE(windowShown);
+  EXPECT_TRUE(env.clipboard.copied.empty());
+}
+
+}  // namespace
+}  // namespace sortilex

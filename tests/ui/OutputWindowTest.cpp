@@ -1,0 +1,131 @@
+#include "output/qt/OutputFrm.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "tests/ui/GenTestServices.h"
+
+namespace sortilex {
+namespace {
+
+class OutputWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shown = env.path("list.txt");
+    testing::GenTestServices::writeFile(shown, kContents);
+  }
+  QPlainTextEdit* text(OutputFrm& w) { return w.findChild<QPlainTextEdit*>("OutputTxt"); }
+  QPushButton* button(OutputFrm& w, const char* name) { return w.findChild<QPushButton*>(name); }
+
+  static constexpr const char* kContents = "A1: x\r\nA2: y\r\n====\r\n";
+  testing::GenTestServices env;
+  std::string shown;
+};
+
+TEST_F(OutputWindowTest, ShowsEveryLineOfTheFile) {
+  OutputFrm window(env.services, nullptr);
+  window.loadFile(shown);
+  EXPECT_EQ(window.windowTitle(), "Output");
+  EXPECT_EQ(window.size(), QSize(10455 / 15, 6705 / 15));
+  ASSERT_NE(text(window), nullptr);
+  EXPECT_EQ(text(window)->toPlainText(), "A1: x\nA2: y\n====\n");
+  EXPECT_FALSE(text(window)->isReadOnly());
+  EXPECT_EQ(text(window)->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(text(window)->font().family(), "Arial");
+  // Tab order: the text, Close, Save.
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  text(window)->setFocus();
+  std::vector<QWidget*> order{QApplication::focusWidget()};
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(order, (std::vector<QWidget*>{text(window), button(window, "CloseCmd"),
+                                          button(window, "SaveCmd")}));
+  EXPECT_TRUE(env.messages.shown.empty());
+}
+
+TEST_F(OutputWindowTest, MissingFileIsReportedAndTheWindowStillOpens) {
+  OutputFrm window(env.services, nullptr);
+  window.loadFile(env.path("gone.txt"));
+  ASSERT_EQ(env.messages.shown.size(), 1u);
+  EXPECT_NE(env.messages.shown[0].text.find("Error Number: 53"), std::string::npos);
+  EXPECT_TRUE(text(window)->toPlainText().isEmpty());
+}
+
+TEST_F(OutputWindowTest, SaveCopiesTheFileNotTheTypedTextAndRefusesOtherNames) {
+  OutputFrm window(env.services, nullptr);
+  window.loadFile(shown);
+  QTest::keyClicks(text(window), "typed by the user");
+  const std::string copy = env.path("copy.TXT");
+  env.fileDialogs.answers = {env.path("copy.htm"), copy};
+  button(window, "SaveCmd")->click();
+
+  EXPECT_EQ(env.messages.texts(), std::vector<std::string>{kMsgOnlyText});
+  ASSERT_EQ(env.fileDialogs.uses.size(), 2u);
+  for (const auto& use : env.fileDialogs.uses) {
+    EXPECT_TRUE(use.save);
+    EXPECT_EQ(use.state.title, "Save to File As...");
+    EXPECT_EQ(use.state.filter, "Text file (*.txt)|*.txt");
+    EXPECT_EQ(use.state.fileName, "output");
+    EXPECT_TRUE(use.state.overwritePrompt);
+  }
+  EXPECT_EQ(testing::GenTestServices::readFile(copy), kContents);
+  EXPECT_FALSE(std::filesystem::exists(env.path("copy.htm")));
+}
+
+TEST_F(OutputWindowTest, SaveFailureIsReportedAndCancelWritesNothing) {
+  OutputFrm window(env.services, nullptr);
+  window.loadFile(shown);
+  env.fileDialogs.answers = {env.path("no-such-folder/copy.txt"), std::nullopt};
+  button(window, "SaveCmd")->click();
+  ASSERT_EQ(env.messages.shown.size(), 1u);
+  EXPECT_NE(env.messages.shown[0].text.find("Error Description: "), std::string::npos);
+  button(window, "SaveCmd")->click();  // cancelled
+  EXPECT_EQ(env.messages.shown.size(), 1u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.folder),
+                          std::filesystem::directory_iterator()),
+            2);  // the help page and the shown file only
+}
+
+TEST_F(OutputWindowTest, ClosingDeletesOnlyATemporaryFile) {
+  struct Case {
+    bool deleteOnClose;
+    bool closeBox;
+  };
+  for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.deleteOnClose << c.closeBox);
+    testing::GenTestServices::writeFile(shown, kContents);
+    OutputFrm window(env.services, nullptr);
+    window.setDeleteOnClose(c.deleteOnClose);
+    window.loadFile(shown);
+    window.show();
+    if (c.closeBox) {
+      window.close();
+    } else {
+      button(window, "CloseCmd")->click();
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(std::filesystem::exists(shown), !c.deleteOnClose);
+  }
+}
+
+TEST_F(OutputWindowTest, ATemporaryFileAlreadyGoneDoesNotStopTheClosing) {
+  OutputFrm window(env.services, nullptr);
+  window.setDeleteOnClose(true);
+  window.loadFile(shown);
+  window.show();
+  std::filesystem::remove(shown);
+  button(window, "CloseCmd")->click();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(env.messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace sortilex
