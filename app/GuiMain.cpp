@@ -1,11 +1,28 @@
 #include <QApplication>
-#include <QIcon>
-#include <QWidget>
+
+#include "engine/Clock.h"
+#include "engine/RandomSource.h"
+#include "ui/AppIcon.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPlatformServices.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/sortilex/sortilex.svg")));
-  QWidget w;
-  w.show();
+  QApplication::setApplicationName("sortilex");
+  QApplication::setWindowIcon(sortilex::sortilexIcon());
+
+  sortilex::QtMessageService messages;
+  sortilex::QtFileDialogService fileDialogs;
+  sortilex::QtShellService shell(messages);
+  sortilex::QtClipboardService clipboard;
+  sortilex::QtSysInfoService sysInfo(messages);
+  sortilex::SystemClock clock;
+  sortilex::RandomSource random(clock);
+  random.setSeed(sortilex::RandomSource::entropySeed());
+  sortilex::PlatformServices services{
+      messages, fileDialogs, shell, clipboard, sysInfo, random, sortilex::qtAppFolders()};
+
+  sortilex::Form1 window(services);
+  window.Form_Load();
   return app.exec();
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "ui/PlatformServices.h"
+
+class QWidget;
+
+namespace sortilex {
+
+inline constexpr const char* kSettingsOpenTitle = "Select the Settings file";
+inline constexpr const char* kSettingsSaveTitle = "Save Settings As...";
+inline constexpr const char* kSettingsProposedName = "settings";
+inline constexpr const char* kSettingsFilter = "Settings file (*.stg)|*.stg";
+
+/// Asks for a settings file to read through the shared dialog; empty when cancelled.
+std::string GetSettingsFile(FileDialogState& cmDialog, FileDialogService& dialogs, QWidget* parent);
+
+/// Asks for a settings file to write, with the overwrite prompt on; empty when cancelled.
+std::string GetSaveAsFile(FileDialogState& cmDialog, FileDialogService& dialogs, QWidget* parent);
+
+}  // namespace sortilex

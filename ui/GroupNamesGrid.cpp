@@ -1,0 +1,135 @@
+#include "ui/GroupNamesGrid.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <algorithm>
+
+#include "ui/FocusLineEdit.h"
+
+namespace sortilex {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+GroupNamesGrid::GroupNamesGrid(QTableWidget* grid, FocusLineEdit* tempTxt,
+                               RandomizationSettings& settings)
+    : m_grid(grid), m_tempTxt(tempTxt), m_settings(settings) {
+  m_grid->setColumnCount(2);
+  m_grid->setRowCount(3);
+  for (int r = 0; r < 3; ++r) makeRowItems(r);
+  m_grid->horizontalHeader()->hide();
+  m_grid->verticalHeader()->hide();
+  m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+  m_grid->setTabKeyNavigation(false);
+  m_grid->horizontalHeader()->setStretchLastSection(true);
+  m_grid->setColumnWidth(0, 40);
+  m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+
+  QObject::connect(m_grid, &QTableWidget::currentCellChanged, m_grid,
+                   [this](int row, int column, int, int) { currentCellChanged(row, column); });
+  QObject::connect(m_grid, &QTableWidget::cellClicked, m_grid, [this](int, int) { gridClicked(); });
+  QObject::connect(m_tempTxt, &QLineEdit::textChanged, m_tempTxt,
+                   [this](const QString&) { TempTxt_Change(); });
+  m_tempTxt->onGotFocus = [this] { m_tempTxt->selectAll(); };
+}
+
+void GroupNamesGrid::makeRowItems(int row) {
+  // Row 0 and the number column look like the grid's fixed parts: the user cannot select them.
+  auto* number = new QTableWidgetItem;
+  number->setFlags(Qt::ItemIsEnabled);
+  number->setBackground(m_grid->palette().button());
+  number->setTextAlignment(Qt::AlignCenter);
+  m_grid->setItem(row, 0, number);
+  auto* name = new QTableWidgetItem;
+  name->setFlags(row == 0 ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  m_grid->setItem(row, kNameColumn, name);
+}
+
+std::string GroupNamesGrid::cellText(int row, int column) const {
+  const QTableWidgetItem* item = m_grid->item(row, column);
+  return item ? item->text().toStdString() : std::string();
+}
+
+void GroupNamesGrid::writeCell(int row, int column, const std::string& text) {
+  if (QTableWidgetItem* item = m_grid->item(row, column)) item->setText(qs(text));
+  if (column == kNameColumn) syncNames();
+}
+
+void GroupNamesGrid::syncNames() {
+  const int g = m_settings.NumberOfGroups;
+  m_settings.GroupNames.assign(static_cast<size_t>(g), std::string());
+  for (int i = 1; i <= g && i < m_grid->rowCount(); ++i)
+    m_settings.GroupNames[static_cast<size_t>(i - 1)] = cellText(i, kNameColumn);
+}
+
+void GroupNamesGrid::numberInitialRows() {
+  writeCell(2, 0, "2");
+  writeCell(1, 0, "1");
+  m_grid->setCurrentCell(1, 0);
+}
+
+void GroupNamesGrid::currentCellChanged(int row, int column) {
+  if (row < 0 || column < 0) return;
+  // The editor box edits names only; the number column is never an edited cell.
+  if (column == 0) {
+    m_grid->setCurrentCell(row, kNameColumn);
+    return;
+  }
+  m_editedRow = row;
+  m_editedColumn = column;
+  m_tempTxt->setText(qs(cellText(row, column)));
+  if (m_grid->currentRow() == 0) m_grid->setCurrentCell(1, column);
+}
+
+void GroupNamesGrid::gridClicked() {
+  const int row = m_grid->currentRow();
+  const int column = m_grid->currentColumn();
+  if (row < 0 || column < 0) return;
+  m_editedRow = row;
+  m_editedColumn = column;
+  m_tempTxt->setText(qs(cellText(row, column)));
+  m_tempTxt->setFocus(Qt::OtherFocusReason);
+  m_tempTxt->selectAll();
+}
+
+void GroupNamesGrid::TempTxt_Change() {
+  if (m_editedRow != 0) {
+    writeCell(m_editedRow, m_editedColumn, m_tempTxt->text().toStdString());
+    return;
+  }
+  // No group cell is being edited: what was typed is dropped and row 1 is edited instead.
+  m_editedRow = 1;
+  m_grid->setCurrentCell(1, m_editedColumn);
+  m_tempTxt->setText(qs(cellText(1, m_editedColumn)));
+}
+
+void GroupNamesGrid::SetGroups() {
+  const int g = m_settings.NumberOfGroups;
+  const int oldRows = m_grid->rowCount();
+  m_grid->setRowCount(g + 1);
+  for (int r = oldRows; r <= g; ++r) makeRowItems(r);
+  syncNames();
+  for (int i = 1; i <= g; ++i) {
+    if (cellText(i, kNameColumn).empty()) {
+      writeCell(i, 0, std::to_string(i));
+      writeCell(i, kNameColumn, "Group " + std::to_string(i));
+    }
+  }
+  m_editedRow = 0;
+  m_tempTxt->setText(QString());
+}
+
+void GroupNamesGrid::setName(int row, const std::string& name) {
+  m_grid->setCurrentCell(row, kNameColumn);
+  writeCell(row, kNameColumn, name);
+  // Keeps the box showing the cell it writes into, so the next keystroke cannot bring back
+  // the old name.
+  if (m_editedRow == row && m_editedColumn == kNameColumn) m_tempTxt->setText(qs(name));
+}
+
+}  // namespace sortilex

@@ -1,0 +1,347 @@
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSessionManager>
+#include <QTableWidget>
+
+#include "engine/SampleSize.h"
+#include "options/qt/OptionsDialog.h"
+#include "output/qt/OutputDestinations.h"
+#include "output/qt/PointerShape.h"
+#include "settings/qt/SettingsDialogs.h"
+#include "ui/AboutBox.h"
+#include "ui/FocusLineEdit.h"
+#include "ui/GenerateCommand.h"
+#include "ui/GroupNamesGrid.h"
+#include "ui/Twips.h"
+
+namespace sortilex {
+
+namespace {
+
+QAction* menuItem(QMenu* menu, const QString& objectName, const char* caption) {
+  QAction* action = std::string_view(caption) == "-" ? menu->addSeparator()
+                                                     : menu->addAction(QString::fromUtf8(caption));
+  action->setObjectName(objectName);
+  return action;
+}
+
+}  // namespace
+
+Form1::Form1(PlatformServices& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services) {
+  setObjectName("Form1");
+  setFont(layoutFont());
+  setWindowTitle("Randomization Main");
+  CMDialog.defaultExtension = "htm";
+
+  auto* client = new QWidget(this);
+  client->setObjectName("client");
+  client->setMinimumSize(twipsSize(5460, 2775));
+  setCentralWidget(client);
+  buildControls(client);
+  buildMenus();
+
+  m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_settings);
+  m_destinations = std::make_unique<OutputDestinations>(m_settings, m_services, CMDialog, this);
+  m_generate = std::make_unique<GenerateCommand>(
+      m_settings, m_options, *m_destinations, m_services, m_alphaNumChars, this,
+      [this] { SampSizeTxt->setFocus(Qt::OtherFocusReason); });
+  m_generate->sampleSizeOutOfRange = [this] { return m_sampleSizeOutOfRange; };
+
+  showOptionsDialog = [this] {
+    frmOptions dialog(m_options, m_settings, m_services, this);
+    dialog.exec();
+  };
+  showAboutBox = [](QDialog& box) { box.exec(); };
+
+  // The end of the user's session closes the window without a close event on some desktops.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { exitSave(); });
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls(QWidget* client) {
+  Label1 = new QLabel("Number of goups", client);
+  Label1->setObjectName("Label1");
+  placeTwips(Label1, 240, 240, 1215, 195);
+
+  nogLbl = new QLabel("2", client);
+  nogLbl->setObjectName("nogLbl");
+  nogLbl->setFrameStyle(QFrame::Box | QFrame::Plain);
+  nogLbl->setAlignment(Qt::AlignCenter);
+  nogLbl->setToolTip("Number of Groups");
+  placeTwips(nogLbl, 240, 480, 1215, 255);
+
+  nogHsb = new QScrollBar(Qt::Horizontal, client);
+  nogHsb->setObjectName("nogHsb");
+  nogHsb->setRange(2, 16);
+  nogHsb->setSingleStep(1);
+  nogHsb->setPageStep(1);
+  nogHsb->setValue(2);
+  nogHsb->setFocusPolicy(Qt::StrongFocus);
+  placeTwips(nogHsb, 240, 735, 1215, 255);
+  connect(nogHsb, &QScrollBar::valueChanged, this, [this](int) { nogHsb_Change(); });
+
+  Label2 = new QLabel("Sample Size", client);
+  Label2->setObjectName("Label2");
+  placeTwips(Label2, 240, 1080, 870, 195);
+
+  SampSizeTxt = new FocusLineEdit(client);
+  SampSizeTxt->setObjectName("SampSizeTxt");
+  SampSizeTxt->setToolTip("Sample Size");
+  placeTwips(SampSizeTxt, 240, 1320, 1215, 285);
+  connect(SampSizeTxt, &QLineEdit::textChanged, this,
+          [this](const QString&) { SampSizeTxt_Change(); });
+  SampSizeTxt->onGotFocus = [this] { SampSizeTxt_GotFocus(); };
+
+  Label3 = new QLabel("Groups", client);
+  Label3->setObjectName("Label3");
+  placeTwips(Label3, 1920, 120, 510, 195);
+
+  TempTxt = new FocusLineEdit(client);
+  TempTxt->setObjectName("TempTxt");
+  QFont bold = TempTxt->font();
+  bold.setBold(true);
+  TempTxt->setFont(bold);
+  placeTwips(TempTxt, 2520, 120, 1680, 285);
+
+  GroupNameGrid = new QTableWidget(client);
+  GroupNameGrid->setObjectName("GroupNameGrid");
+  QFont gridFont = layoutFont();
+  gridFont.setPointSizeF(9.75);
+  GroupNameGrid->setFont(gridFont);
+  placeTwips(GroupNameGrid, 1920, 375, 2535, 1695);
+
+  SaveExitChk = new QCheckBox("Save settings on exit", client);
+  SaveExitChk->setObjectName("SaveExitChk");
+  SaveExitChk->setChecked(true);
+  placeTwips(SaveExitChk, 240, 2280, 1935, 255);
+
+  cmdGenerate = new QPushButton("Generate Random List", client);
+  cmdGenerate->setObjectName("cmdGenerate");
+  cmdGenerate->setDefault(true);
+  placeTwips(cmdGenerate, 2640, 2280, 2655, 375);
+  connect(cmdGenerate, &QPushButton::clicked, this, [this] { cmdGenerate_Click(); });
+
+  for (QWidget* captioned : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                             static_cast<QWidget*>(Label3), static_cast<QWidget*>(SaveExitChk)})
+    growToText(captioned);
+
+  setTabOrder(nogHsb, SampSizeTxt);
+  setTabOrder(SampSizeTxt, GroupNameGrid);
+  setTabOrder(GroupNameGrid, TempTxt);
+  setTabOrder(TempTxt, SaveExitChk);
+  setTabOrder(SaveExitChk, cmdGenerate);
+}
+
+void Form1::buildMenus() {
+  QMenu* file = menuBar()->addMenu("File");
+  file->setObjectName("mnu0");
+  const char* fileItems[] = {"Load Settings", "Save Settings", "-", "Exit"};
+  for (int i = 0; i < 4; ++i) {
+    mnuFile[i] = menuItem(file, QString("mnuFile%1").arg(i), fileItems[i]);
+    connect(mnuFile[i], &QAction::triggered, this, [this, i] { mnuFile_Click(i); });
+  }
+
+  QMenu* view = menuBar()->addMenu("View");
+  view->setObjectName("mnu1");
+  const char* viewItems[] = {"Random File...", "Option..."};
+  for (int i = 0; i < 2; ++i) {
+    mnuView[i] = menuItem(view, QString("mnuView%1").arg(i), viewItems[i]);
+    connect(mnuView[i], &QAction::triggered, this, [this, i] { mnuView_Click(i); });
+  }
+  mnuView[1]->setEnabled(false);
+
+  QMenu* sequence = menuBar()->addMenu("Sequence");
+  sequence->setObjectName("mnu2");
+  QMenu* output = sequence->addMenu("Output");
+  output->setObjectName("mnuOutputMenu");
+  mnuSequence[0] = output->menuAction();
+  mnuSequence[0]->setObjectName("mnuSequence0");
+  const char* outputItems[] = {"To File", "To Window", "To Clipboard"};
+  for (int i = 0; i < 3; ++i) {
+    mnuOutput[i] = menuItem(output, QString("mnuOutput%1").arg(i), outputItems[i]);
+    mnuOutput[i]->setCheckable(true);
+    connect(mnuOutput[i], &QAction::triggered, this, [this, i] { mnuOutput_Click(i); });
+  }
+  mnuOutput[0]->setChecked(true);
+  mnuSequence[1] = menuItem(sequence, "mnuSequence1", "-");
+  mnuSequence[2] = menuItem(sequence, "mnuSequence2", "Generate");
+  connect(mnuSequence[2], &QAction::triggered, this, [this] { m_generate->mnuSequence_Click(2); });
+
+  QMenu* help = menuBar()->addMenu("Help");
+  help->setObjectName("mnu3");
+  const char* helpItems[] = {"Content", "-", "About..."};
+  for (int i = 0; i < 3; ++i) {
+    mnuHelp[i] = menuItem(help, QString("mnuHelp%1").arg(i), helpItems[i]);
+    connect(mnuHelp[i], &QAction::triggered, this, [this, i] { mnuHelp_Click(i); });
+  }
+}
+
+void Form1::Form_Load() {
+  // Shown first, so that an error report of the start-up load appears over the window.
+  const QSize client = twipsSize(5460, 2775);
+  resize(client.width(), client.height() + menuBar()->sizeHint().height());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  show();
+  m_alphaNumChars = BuildAlphaNumChar();
+  m_settings.CellSpacing = 1;
+  m_settings.Columns = 6;
+  CMDialog.overwritePrompt = true;
+  m_names->numberInitialRows();
+  SetSettings(m_services.folders.startupSettingsPath(), false);
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+  Form_Unload();
+  e->accept();  // closing is never refused
+}
+
+void Form1::keyPressEvent(QKeyEvent* e) {
+  // Enter that no control used presses the default button, as in a dialog.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == 0) {
+    cmdGenerate->click();
+    return;
+  }
+  QMainWindow::keyPressEvent(e);
+}
+
+void Form1::Form_Unload() { exitSave(); }
+
+void Form1::exitSave() {
+  // The settings file writer replaces the old file only once the new one is complete, so a
+  // failed save keeps the user's earlier settings.
+  if (SaveExitChk->isChecked()) SaveSettings(m_services.folders.startupSettingsPath(), false);
+}
+
+void Form1::nogHsb_Change() {
+  nogLbl->setText(QString::number(nogHsb->value()));
+  m_settings.NumberOfGroups = static_cast<int16_t>(nogHsb->value());
+  m_names->SetGroups();
+}
+
+void Form1::SampSizeTxt_Change() {
+  const SampleSizeReading reading = readSampleSize(SampSizeTxt->text().toStdString());
+  m_settings.SampleSize = reading.value;
+  m_sampleSizeOutOfRange = reading.outOfRange;
+  // A number too large to hold still enables the item, whose command then says why.
+  mnuView[1]->setEnabled(m_settings.SampleSize != 0 || m_sampleSizeOutOfRange);
+}
+
+void Form1::SampSizeTxt_GotFocus() { SampSizeTxt->selectAll(); }
+
+void Form1::mnuFile_Click(int Index) {
+  switch (Index) {
+    case 0:
+      LoadSettings();
+      break;
+    case 1: {
+      const std::string path = GetSaveAsFile(CMDialog, m_services.fileDialogs, this);
+      if (!path.empty()) SaveSettings(path, true);
+      break;
+    }
+    case 3:
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+void Form1::mnuView_Click(int Index) {
+  if (Index == 0) {
+    m_destinations->DisplayRandomFile();
+    return;
+  }
+  if (Index != 1) return;
+  if (m_sampleSizeOutOfRange) {
+    m_services.messages.showMessage(kMsgSampleSizeRange);
+    SampSizeTxt->setFocus(Qt::OtherFocusReason);
+  } else if (m_settings.SampleSize > 0) {
+    showOptionsDialog();
+    showDefaultPointer();
+  } else {
+    m_services.messages.showMessage(kMsgSpecifySampleSize);
+    SampSizeTxt->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void Form1::mnuOutput_Click(int Index) {
+  for (QAction* item : mnuOutput) item->setChecked(false);
+  if (Index >= 0 && Index < 3) mnuOutput[Index]->setChecked(true);
+  m_settings.OutputOption = static_cast<OutputKind>(Index);
+}
+
+void Form1::mnuHelp_Click(int Index) {
+  if (Index == 0) {
+    m_services.shell.OpenInBrowser(m_services.folders.helpPagePath, this);
+  } else if (Index == 2) {
+    frmAbout box(m_services, this);
+    showAboutBox(box);
+  }
+}
+
+void Form1::cmdGenerate_Click() { m_generate->mnuSequence_Click(2); }
+
+void Form1::LoadSettings() {
+  SetSettings(GetSettingsFile(CMDialog, m_services.fileDialogs, this), true);
+}
+
+void Form1::SaveSettings(const std::string& FileNameStr, bool Announce) {
+  sortilex::SaveSettings(FileNameStr, Announce, settingsValues(), m_services.messages);
+}
+
+void Form1::SetSettings(const std::string& FileNameStr, bool Announce) {
+  sortilex::SetSettings(FileNameStr, Announce, *this, m_services.messages);
+}
+
+SettingsFileValues Form1::settingsValues() const {
+  SettingsFileValues v;
+  v.numberOfGroups = m_settings.NumberOfGroups;
+  for (int i = 1; i <= m_settings.NumberOfGroups; ++i)
+    v.groupNames.push_back(m_names->cellText(i, GroupNamesGrid::kNameColumn));
+  v.sampleSize = m_settings.SampleSize;
+  v.codeAlphaNum = m_options.CodeAlphaNum();
+  v.codeSeqRandom = m_options.CodeSeqRandom();
+  v.codeLength = m_options.CodeLength();
+  v.blockOption = m_options.prBlockOption();
+  v.eqBlockSize = m_options.prEqBlockSize();
+  v.unEqBlockSize = m_options.prUnEqBlockSize();
+  v.outputOption = m_settings.OutputOption;
+  return v;
+}
+
+int16_t Form1::numberOfGroups() const { return m_settings.NumberOfGroups; }
+void Form1::setNumberOfGroups(int16_t value) { nogHsb->setValue(value); }
+void Form1::setGroupName(int16_t row, const std::string& name) { m_names->setName(row, name); }
+void Form1::setSampleSizeText(const std::string& text) {
+  SampSizeTxt->setText(QString::fromStdString(text));
+}
+void Form1::setCodeAlphaNum(AlphaNumKind value) { m_options.setCodeAlphaNum(value); }
+void Form1::setCodeSeqRandom(SeqRandomKind value) { m_options.setCodeSeqRandom(value); }
+void Form1::setCodeLength(int16_t value) { m_options.setCodeLength(value); }
+void Form1::setBlockOption(BlockOptionKind value) { m_options.setPrBlockOption(value); }
+void Form1::setEqBlockSize(const std::string& text) { m_options.setPrEqBlockSize(text); }
+void Form1::setUnEqBlockSize(const std::string& text) { m_options.setPrUnEqBlockSize(text); }
+void Form1::clickOutputItem(int16_t index) { mnuOutput_Click(index); }
+void Form1::setSigLevel(float level) { m_options.setSigLevel(level); }
+
+}  // namespace sortilex

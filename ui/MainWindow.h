@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "engine/RandomizationSettings.h"
+#include "engine/SubjectCodes.h"
+#include "options/OptionsState.h"
+#include "settings/SettingsFile.h"
+#include "ui/PlatformServices.h"
+
+class QAction;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QTableWidget;
+
+namespace sortilex {
+
+class FocusLineEdit;
+class GenerateCommand;
+class GroupNamesGrid;
+class OutputDestinations;
+
+/// The main window: number of groups, group names, sample size, the menus and the Generate
+/// button. It owns the settings in force and applies settings files through its own handlers.
+class Form1 : public QMainWindow, public SettingsApplyTarget {
+ public:
+  explicit Form1(PlatformServices& services, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  /// Start-up: shows the window, then sets everything up and reads the start-up settings file.
+  void Form_Load();
+
+  // Handlers, named after their controls.
+  void nogHsb_Change();
+  void SampSizeTxt_Change();
+  void mnuFile_Click(int Index);
+  void mnuView_Click(int Index);
+  void mnuOutput_Click(int Index);
+  void mnuHelp_Click(int Index);
+  void cmdGenerate_Click();
+
+  // Settings commands.
+  void LoadSettings();
+  void SaveSettings(const std::string& FileNameStr, bool Announce);
+  void SetSettings(const std::string& FileNameStr, bool Announce);
+  SettingsFileValues settingsValues() const;
+
+  // SettingsApplyTarget: the reader's values go through the controls above.
+  int16_t numberOfGroups() const override;
+  void setNumberOfGroups(int16_t value) override;
+  void setGroupName(int16_t row, const std::string& name) override;
+  void setSampleSizeText(const std::string& text) override;
+  void setCodeAlphaNum(AlphaNumKind value) override;
+  void setCodeSeqRandom(SeqRandomKind value) override;
+  void setCodeLength(int16_t value) override;
+  void setBlockOption(BlockOptionKind value) override;
+  void setEqBlockSize(const std::string& text) override;
+  void setUnEqBlockSize(const std::string& text) override;
+  void clickOutputItem(int16_t index) override;
+  void setSigLevel(float level) override;
+
+  RandomizationSettings& settings() { return m_settings; }
+  OptionsState& options() { return m_options; }
+  FileDialogState& cmDialog() { return CMDialog; }
+  GroupNamesGrid& groupNames() { return *m_names; }
+  GenerateCommand& generateCommand() { return *m_generate; }
+  OutputDestinations& destinations() { return *m_destinations; }
+  bool sampleSizeOutOfRange() const { return m_sampleSizeOutOfRange; }
+
+  /// How View > "Option..." shows the options dialog and Help > "About..." the about box;
+  /// tests replace them to stay out of modal loops.
+  std::function<void()> showOptionsDialog;
+  std::function<void(QDialog&)> showAboutBox;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void buildControls(QWidget* client);
+  void buildMenus();
+  void Form_Unload();
+  void exitSave();
+  void SampSizeTxt_GotFocus();
+
+  PlatformServices& m_services;
+  RandomizationSettings m_settings;
+  OptionsState m_options{m_settings};
+  FileDialogState CMDialog;
+  AlphaNumTable m_alphaNumChars{};
+  bool m_sampleSizeOutOfRange = false;
+
+  QLabel* Label1 = nullptr;
+  QLabel* nogLbl = nullptr;
+  QScrollBar* nogHsb = nullptr;
+  QLabel* Label2 = nullptr;
+  FocusLineEdit* SampSizeTxt = nullptr;
+  QLabel* Label3 = nullptr;
+  FocusLineEdit* TempTxt = nullptr;
+  QTableWidget* GroupNameGrid = nullptr;
+  QCheckBox* SaveExitChk = nullptr;
+  QPushButton* cmdGenerate = nullptr;
+
+  QAction* mnuFile[4] = {};
+  QAction* mnuView[2] = {};
+  QAction* mnuSequence[3] = {};
+  QAction* mnuOutput[3] = {};
+  QAction* mnuHelp[3] = {};
+
+  std::unique_ptr<GroupNamesGrid> m_names;
+  std::unique_ptr<OutputDestinations> m_destinations;
+  std::unique_ptr<GenerateCommand> m_generate;
+};
+
+}  // namespace sortilex
