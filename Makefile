@@ -12,7 +12,7 @@ test: build
 	ctest --preset release
 
 run: build
-	@scripts/run-gui build/release/app/sortilex
+	@scripts/run-gui build/release/sortilex
 
 bench: build
 	build/release/bench/sortilex_bench
