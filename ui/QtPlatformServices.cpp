@@ -146,9 +146,14 @@ AppFolders qtAppFolders() {
     QDir().mkpath(conf);
     f.dataFolder = conf.toStdString();
   }
+  // Beside the program, then in the data folder of an installation moved to another prefix,
+  // then where this build installs it.
   const QString beside = program + QStringLiteral("/randomization.htm");
+  const QString relocated = program + QStringLiteral("/../share/sortilex/randomization.htm");
   if (QFileInfo::exists(beside))
     f.helpPagePath = beside.toStdString();
+  else if (QFileInfo::exists(relocated))
+    f.helpPagePath = QFileInfo(relocated).canonicalFilePath().toStdString();
   else
     f.helpPagePath = std::string(SORTILEX_INSTALLED_DATA_DIR) + "/randomization.htm";
   return f;
