@@ -1,0 +1,46 @@
+#pragma once
+
+// The command-line tool's argument parsing. The input is the argument list with a NUL between
+// arguments.
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/cli/CliArgs.h"
+
+// The fuzz targets crash on a broken property; the regression test replays the same checks and
+// turns a failure into an exception instead.
+#ifndef FUZZ_FAIL
+#define FUZZ_FAIL() std::abort()
+#endif
+
+namespace fuzzcheck {
+
+inline std::vector<std::string> splitArguments(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.emplace_back();
+    } else {
+      args.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+  return args;
+}
+
+inline int fuzzCliArgs(const uint8_t* data, size_t size) {
+  const std::vector<std::string> args = splitArguments(data, size);
+  const sortilex::CliParseResult result = sortilex::parseCliArgs(args);
+  if (!result.error.empty()) return 0;
+  // Accepted arguments are inside the ranges the options allow.
+  const sortilex::CliOptions& o = result.options;
+  if (o.columns < 1 || o.columns > 10) FUZZ_FAIL();
+  if (o.cellSpacing < 0 || o.cellSpacing > 5) FUZZ_FAIL();
+  if (!o.help && !o.version && o.settingsPath.empty()) FUZZ_FAIL();
+  if (o.outputPath.empty()) FUZZ_FAIL();
+  return 0;
+}
+
+}  // namespace fuzzcheck

@@ -1,0 +1,68 @@
+#pragma once
+
+// The settings file reader, applied to the plain model as the command-line tool applies it. A
+// file that reads without error is written back and read again: the second reading must give
+// the same values, so nothing read is lost or changed by a save.
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "engine/RandomizationSettings.h"
+#include "engine/SortilexError.h"
+#include "settings/SettingsFile.h"
+
+// The fuzz targets crash on a broken property; the regression test replays the same checks and
+// turns a failure into an exception instead.
+#ifndef FUZZ_FAIL
+#define FUZZ_FAIL() std::abort()
+#endif
+
+namespace fuzzcheck {
+
+inline bool sameValues(const sortilex::SettingsFileValues& a,
+                       const sortilex::SettingsFileValues& b) {
+  return a.numberOfGroups == b.numberOfGroups && a.groupNames == b.groupNames &&
+         a.sampleSize == b.sampleSize && a.codeAlphaNum == b.codeAlphaNum &&
+         a.codeSeqRandom == b.codeSeqRandom && a.codeLength == b.codeLength &&
+         a.blockOption == b.blockOption && a.eqBlockSize == b.eqBlockSize &&
+         a.unEqBlockSize == b.unEqBlockSize && a.outputOption == b.outputOption;
+}
+
+// What must hold after any reading, complete or not.
+inline void checkRecord(const sortilex::RandomizationSettings& s) {
+  if (s.NumberOfGroups < 2 || s.NumberOfGroups > 16) FUZZ_FAIL();
+  if (s.GroupNames.size() != static_cast<size_t>(s.NumberOfGroups)) FUZZ_FAIL();
+  const auto output = static_cast<int32_t>(s.OutputOption);
+  if (output < 0 || output > 2) FUZZ_FAIL();
+}
+
+inline int fuzzSettingsReader(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  sortilex::RandomizationSettings first;
+  first.SigLevel = 0.2f;
+  sortilex::PlainSettingsModel firstModel(first);
+  bool complete = true;
+  try {
+    sortilex::applySettingsText(bytes, firstModel);
+  } catch (const sortilex::SortilexError&) {
+    complete = false;
+  }
+  checkRecord(first);
+  // The level becomes 0.05 exactly when the whole file was read.
+  if ((first.SigLevel == 0.05f) != complete) FUZZ_FAIL();
+  if (!complete) return 0;
+
+  const sortilex::SettingsFileValues values = sortilex::PlainSettingsModel::valuesOf(first);
+  sortilex::RandomizationSettings second;
+  sortilex::PlainSettingsModel secondModel(second);
+  try {
+    sortilex::applySettingsText(sortilex::settingsFileText(values), secondModel);
+  } catch (const sortilex::SortilexError&) {
+    FUZZ_FAIL();  // a file the program wrote must read back
+  }
+  if (!sameValues(values, sortilex::PlainSettingsModel::valuesOf(second))) FUZZ_FAIL();
+  return 0;
+}
+
+}  // namespace fuzzcheck

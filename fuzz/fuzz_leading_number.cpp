@@ -1,0 +1,6 @@
+// libFuzzer entry: the leading-number reader.
+#include "fuzz/LeadingNumberFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzzcheck::fuzzLeadingNumber(data, size);
+}

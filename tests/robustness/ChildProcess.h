@@ -1,0 +1,92 @@
+#pragma once
+
+// Runs a program as a child process with a time limit and collects what it printed, so tests
+// can tell a clean refusal from a crash (a signal) or a hang (the limit).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace sortilex::testing {
+
+struct ChildResult {
+  bool exited = false;  // ended through exit(); otherwise killed by termSignal or by the limit
+  int exitCode = -1;
+  int termSignal = 0;
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+/// Runs program with args in the folder cwd (the current one when empty), killed after limit.
+inline ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                            std::chrono::milliseconds limit = std::chrono::seconds(60),
+                            const std::string& cwd = {}) {
+  int outPipe[2];
+  int errPipe[2];
+  ChildResult result;
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return result;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exited = WIFEXITED(status);
+  if (result.exited) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  return result;
+}
+
+inline ChildResult runCli(const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60),
+                          const std::string& cwd = {}) {
+  return runChild(SORTILEX_CLI_PATH, args, limit, cwd);
+}
+
+}  // namespace sortilex::testing

@@ -1,0 +1,218 @@
+// Crash safety of saves: a process killed (SIGKILL) at any point while it replaces an existing
+// list or settings file leaves the target either as it was or complete and new, never torn or
+// empty. Kills land at many points spread over the whole save.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/SettingsFile.h"
+#include "tests/robustness/BuildKind.h"
+#include "tests/robustness/ChildProcess.h"
+#include "tests/robustness/SettingsText.h"
+
+namespace sortilex {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class CrashSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sortilex-crash-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  // Files in the folder other than the ones named; each must be a hidden temporary file of the
+  // target (".NAME.xxxxxxxx.tmp"), which no reader takes for the target itself.
+  int strayTemporaries(const std::string& target, const std::vector<std::string>& known) {
+    const std::regex temporary("\\." + std::regex_replace(target, std::regex(R"(\.)"), R"(\.)") +
+                               R"(\.[0-9a-z]+\.tmp)");
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+      EXPECT_TRUE(std::regex_match(name, temporary)) << "unexpected file " << name;
+      ++count;
+    }
+    return count;
+  }
+
+  fs::path m_dir;
+};
+
+// Kill moments spread evenly over one and a half saves, from the very start.
+std::chrono::microseconds killMoment(int i, int points, Clock::duration save) {
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(save) * 3 / 2;
+  return span * i / points;
+}
+
+TEST_F(CrashSafety, KilledListWriterLeavesTheOldOrTheCompleteNewList) {
+  // A long list (about 5 MB; a tenth of it under the sanitizer), so that kills land while the
+  // file is being written as well as while the blocks are being shuffled.
+  testing::SettingsLines lines;
+  lines.names = {std::string(200, 'a'), std::string(200, 'b')};
+  lines.sampleSize = testing::kSanitizedBuild ? "1500" : "15000";
+  lines.codeLength = "5";
+  lines.blockOption = "1";
+  lines.eqBlockSize = "2";
+  const fs::path settings = m_dir / "crash.stg";
+  writeAll(settings, lines.text());
+  const fs::path target = m_dir / "list.txt";
+  const fs::path reference = m_dir / "reference.txt";
+
+  auto run = testing::runCli({"--seed", "1", "-o", target.string(), settings.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string oldList = readAll(target);
+  const auto started = Clock::now();
+  run = testing::runCli({"--seed", "2", "-o", reference.string(), settings.string()});
+  const auto save = Clock::now() - started;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string newList = readAll(reference);
+  fs::remove(reference);
+  ASSERT_NE(oldList, newList);
+  ASSERT_GT(newList.size(), 100000u);
+
+  const std::string cli = SORTILEX_CLI_PATH;
+  const std::vector<std::string> args = {cli,  "--seed",        "2",
+                                         "-o", target.string(), settings.string()};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  constexpr int kPoints = 60;
+  int keptOld = 0;
+  int becameNew = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execv(cli.c_str(), argv.data());
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(killMoment(i, kPoints, save));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string now = readAll(target);
+    if (now == oldList) {
+      ++keptOld;
+    } else if (now == newList) {
+      ++becameNew;
+      writeAll(target, oldList);
+    } else {
+      ADD_FAILURE() << "kill point " << i << ": torn list of " << now.size() << " bytes";
+      writeAll(target, oldList);
+    }
+  }
+  const int stray = strayTemporaries("list.txt", {"list.txt", "crash.stg"});
+  std::cout << "list: " << kPoints << " kill points, " << keptOld << " kept the old list, "
+            << becameNew << " the new one; " << stray << " temporary files left by killed saves\n";
+  EXPECT_EQ(keptOld + becameNew, kPoints);
+  EXPECT_GT(keptOld, 0);
+  EXPECT_GT(becameNew, 0);  // some kills came too late to stop the save
+}
+
+// Every save runs in a child process: the temporary file names come from a process-wide
+// generator, and children forked from a parent that had already used it would all draw the same
+// names. The test process itself never writes, so each child starts a generator of its own.
+pid_t startWriter(const std::string& path, const std::vector<SettingsFileValues>& saves,
+                  bool forever) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  try {
+    for (size_t k = 0; forever || k < saves.size(); ++k) {
+      writeSettingsFile(path, saves[k % saves.size()]);
+    }
+  } catch (...) {
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+bool saveInChild(const std::string& path, const std::vector<SettingsFileValues>& saves) {
+  int status = 0;
+  ::waitpid(startWriter(path, saves, false), &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CrashSafety, KilledSettingsWriterLeavesTheOldOrTheCompleteNewFile) {
+  // Two different files of about half a megabyte (64 KB under the sanitizer), written in turn
+  // by a child until it is killed.
+  SettingsFileValues first;
+  first.numberOfGroups = 16;
+  const size_t nameLength = testing::kSanitizedBuild ? 4096 : 32768;
+  for (int g = 0; g < 16; ++g) first.groupNames.push_back(std::string(nameLength, 'A' + g));
+  first.sampleSize = 100;
+  SettingsFileValues second = first;
+  for (auto& name : second.groupNames) name.back() = '!';
+  second.sampleSize = 200;
+  const std::string firstText = settingsFileText(first);
+  const std::string secondText = settingsFileText(second);
+  const std::string target = (m_dir / "saved.stg").string();
+  ASSERT_TRUE(saveInChild(target, {first}));
+  ASSERT_EQ(readAll(target), firstText);
+
+  const auto started = Clock::now();
+  ASSERT_TRUE(saveInChild(target, {second, first, second, first}));
+  const auto save = (Clock::now() - started) / 4;
+
+  constexpr int kPoints = 200;
+  std::mt19937 jitter(5);
+  int asFirst = 0;
+  int asSecond = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const pid_t pid = startWriter(target, {second, first}, true);
+    // Several saves pass before the kill, so the moment within a save varies from point to point.
+    const auto moment = save * 3 + killMoment(static_cast<int>(jitter() % kPoints), kPoints, save);
+    std::this_thread::sleep_for(moment);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "kill point " << i << ": the writer stopped by itself";
+    const std::string now = readAll(target);
+    if (now == firstText) {
+      ++asFirst;
+    } else if (now == secondText) {
+      ++asSecond;
+    } else {
+      ADD_FAILURE() << "kill point " << i << ": torn settings file of " << now.size() << " bytes";
+    }
+  }
+  const int stray = strayTemporaries("saved.stg", {"saved.stg"});
+  ASSERT_TRUE(saveInChild(target, {first}));
+  const int strayAfterSave = strayTemporaries("saved.stg", {"saved.stg"});
+  std::cout << "settings: " << kPoints << " kill points, " << asFirst << " first, " << asSecond
+            << " second; " << stray << " temporary files left by killed saves, " << strayAfterSave
+            << " after one more save\n";
+  EXPECT_EQ(asFirst + asSecond, kPoints);
+  EXPECT_GT(asFirst, 0);
+  EXPECT_GT(asSecond, 0);
+}
+
+}  // namespace
+}  // namespace sortilex

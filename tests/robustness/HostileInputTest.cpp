@@ -1,0 +1,284 @@
+// Hostile input through the command-line tool and the settings reader: every case ends with a
+// clear message and a non-zero exit, or with a sound list when the input is in fact valid;
+// never with a crash, a hang, an output file after a refusal or a stray file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/RandomizationSettings.h"
+#include "engine/SampleSize.h"
+#include "engine/SortilexError.h"
+#include "options/OptionsState.h"
+#include "settings/SettingsFile.h"
+#include "tests/robustness/ChildProcess.h"
+#include "tests/robustness/SettingsText.h"
+
+namespace sortilex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SettingsLines;
+
+std::string withLines(const std::function<void(SettingsLines&)>& change) {
+  SettingsLines lines;
+  change(lines);
+  return lines.text();
+}
+
+std::string randomBytes(size_t count) {
+  std::mt19937 generator(7);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+const std::string kMegabyteName(1 << 20, 'n');
+
+struct HostileCase {
+  const char* name;
+  std::function<std::string()> settings;  // the file's bytes
+  std::vector<std::string> args;          // before the settings path; "{dir}" is the folder
+  int exitCode;
+  std::string message;  // standard error must hold it
+  bool readerFails;     // the reader itself raises its error
+  std::function<void(const std::string&)> checkList = {};
+};
+
+std::string validFile() { return SettingsLines{}.text(); }
+
+const HostileCase kCases[] = {
+    {"binary file", [] { return randomBytes(65536); }, {}, 1, "Error Number: ", true},
+    {"100 MB line without an end",
+     [] { return std::string(100u << 20, 'x'); },
+     {},
+     1,
+     "Error Number: 62",
+     true},
+    {"valid file followed by 100 MB of junk",
+     [] { return validFile() + std::string(100u << 20, '\x01'); },
+     {},
+     0,
+     "",
+     false},
+    {"group name of 1 MB",
+     [] { return withLines([](auto& l) { l.names[0] = kMegabyteName; }); },
+     {},
+     0,
+     "",
+     false,
+     [](const std::string& list) {
+       EXPECT_NE(list.find(": " + kMegabyteName), std::string::npos);
+     }},
+    {"only NUL bytes", [] { return std::string(4096, '\0'); }, {}, 1, "Error Number: 62", true},
+    {"lines of NUL bytes",
+     [] {
+       std::string t;
+       for (int i = 0; i < 1024; ++i) t += std::string("\0\0\r\n", 4);
+       return t;
+     },
+     {},
+     1,
+     "Error Number: 380",
+     true},
+    {"NUL byte inside a name",
+     [] { return withLines([](auto& l) { l.names[1] = std::string("Pla\0cebo", 8); }); },
+     {},
+     0,
+     "",
+     false,
+     [](const std::string& list) {
+       EXPECT_NE(list.find(std::string(": Pla\0cebo", 10)), std::string::npos);
+     }},
+    {"invalid UTF-8 read as Windows-1252",
+     [] {
+       return withLines([](auto& l) {
+         l.names[0] =
+             "\xFF\xFE"
+             "Drug";
+       });
+     },
+     {},
+     0,
+     "",
+     false,
+     [](const std::string& list) {
+       EXPECT_NE(list.find(": \xC3\xBF\xC3\xBE"
+                           "Drug"),
+                 std::string::npos);
+     }},
+    {"lines of only CR", [] { return std::string(1000, '\r'); }, {}, 1, "Error Number: 380", true},
+    {"1e400 groups",
+     [] { return withLines([](auto& l) { l.groups = "1e400"; }); },
+     {},
+     1,
+     "Error Number: 6",
+     true},
+    {"sample size 40000",
+     [] { return withLines([](auto& l) { l.sampleSize = "40000"; }); },
+     {},
+     1,
+     kMsgSampleSizeRange,
+     false},
+    {"negative sample size",
+     [] { return withLines([](auto& l) { l.sampleSize = "-5"; }); },
+     {},
+     1,
+     kMsgSpecifySampleSize,
+     false},
+    {"code kind 7",
+     [] { return withLines([](auto& l) { l.codeKind = "7"; }); },
+     {},
+     1,
+     "Error Number: 380",
+     true},
+    {"output index 5",
+     [] { return withLines([](auto& l) { l.output = "5"; }); },
+     {},
+     1,
+     "Error Number: 380",
+     true},
+    {"equal block size 1e400",
+     [] {
+       return withLines([](auto& l) {
+         l.blockOption = "1";
+         l.eqBlockSize = "1e400";
+       });
+     },
+     {},
+     1,
+     "block size",
+     false},
+    {"one block too large to shuffle",
+     [] { return withLines([](auto& l) { l.sampleSize = "32767"; }); },
+     {},
+     1,
+     "too large",
+     false},
+    // Accepted as stored: the reader keeps code lengths as read and the codes are made that long.
+    {"code length 99",
+     [] { return withLines([](auto& l) { l.codeLength = "99"; }); },
+     {},
+     0,
+     "",
+     false,
+     [](const std::string& list) { EXPECT_EQ(list.find(':'), 99u) << list.substr(0, 120); }},
+    {"columns 0", validFile, {"--columns", "0"}, 2, "--columns", false},
+    {"columns 11", validFile, {"--columns", "11"}, 2, "--columns", false},
+    {"columns 1e400", validFile, {"--columns", "1e400"}, 2, "--columns", false},
+    // The kernel refuses single arguments above 128 KiB, so 100 KB is the longest one to pass.
+    {"columns of 100 KB",
+     validFile,
+     {"--columns", std::string(100000, '1')},
+     2,
+     "--columns",
+     false},
+    {"cell spacing 6", validFile, {"--cell-spacing", "6"}, 2, "--cell-spacing", false},
+    {"cell spacing -1", validFile, {"--cell-spacing", "-1"}, 2, "--cell-spacing", false},
+    {"runs test level 0.35", validFile, {"--runs-test", "0.35"}, 1, kMsgSigLevel, false},
+    {"runs test level abc", validFile, {"--runs-test", "abc"}, 1, kMsgSigLevel, false},
+    {"seed abc", validFile, {"--seed", "abc"}, 2, "--seed", false},
+    {"seed 1e400", validFile, {"--seed", "1e400"}, 2, "--seed", false},
+    {"format pdf", validFile, {"--format", "pdf"}, 2, "--format", false},
+    {"unknown option", validFile, {"--frobnicate"}, 2, "--frobnicate", false},
+    {"output kind refused",
+     validFile,
+     {"-o", "{dir}/list.pdf"},
+     1,
+     "Only htm ot text files allowed!",
+     false},
+    {"output into a missing folder",
+     validFile,
+     {"-o", "{dir}/missing/list.txt"},
+     1,
+     "Error Number: 75",
+     false},
+};
+
+class HostileInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sortilex-hostile-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  std::vector<std::string> filesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir)) {
+      names.push_back(entry.path().lexically_relative(m_dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path m_dir;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
+  for (const HostileCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path settings = m_dir / "in.stg";
+    {
+      std::ofstream out(settings, std::ios::binary);
+      const std::string bytes = c.settings();
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    RandomizationSettings record;
+    PlainSettingsModel model(record);
+    bool readerFailed = false;
+    try {
+      readSettingsFile(settings.string(), model);
+    } catch (const SortilexError&) {
+      readerFailed = true;
+    }
+    EXPECT_EQ(readerFailed, c.readerFails);
+
+    std::vector<std::string> args;
+    bool outputGiven = false;
+    for (std::string a : c.args) {
+      if (const size_t at = a.find("{dir}"); at != std::string::npos)
+        a.replace(at, 5, m_dir.string());
+      outputGiven = outputGiven || a == "-o";
+      args.push_back(a);
+    }
+    const fs::path list = m_dir / "list.txt";
+    if (!outputGiven) args.insert(args.begin(), {"-o", list.string()});
+    args.push_back(settings.string());
+    const testing::ChildResult run = testing::runCli(args);
+
+    ASSERT_FALSE(run.timedOut) << "hang";
+    ASSERT_TRUE(run.exited) << "killed by signal " << run.termSignal << "\n"
+                            << run.err.substr(0, 2000);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err.substr(0, 2000);
+    if (c.exitCode == 0) {
+      ASSERT_TRUE(fs::exists(list));
+      const std::string text = readAll(list);
+      EXPECT_GT(text.size(), 0u);
+      if (c.checkList) c.checkList(text);
+      EXPECT_EQ(filesInDir(), (std::vector<std::string>{"in.stg", "list.txt"}));
+    } else {
+      EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
+      EXPECT_EQ(filesInDir(), std::vector<std::string>{"in.stg"});  // no list, no temporary
+    }
+    fs::remove(list);
+    fs::remove(settings);
+  }
+}
+
+}  // namespace
+}  // namespace sortilex
