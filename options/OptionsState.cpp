@@ -36,9 +36,10 @@ int16_t OptionsState::codeLengthMinimum(int16_t sampleSize) {
   return static_cast<int16_t>(roundHalfEven(std::log10(static_cast<double>(sampleSize))) + 1);
 }
 
-void OptionsState::raiseCodeLengthToMinimum() {
+void OptionsState::fitCodeLengthForOpening() {
   const int16_t minimum = codeLengthMinimum(m_settings.SampleSize);
   if (m_settings.CodeLength < minimum) m_settings.CodeLength = minimum;
+  if (m_settings.CodeLength > kMaxCodeLength) m_settings.CodeLength = kMaxCodeLength;
 }
 
 bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random) {

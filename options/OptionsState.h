@@ -83,8 +83,12 @@ class OptionsState {
 
   /// Smallest code length for a sample size: round-half-even(log10 N) + 1.
   static int16_t codeLengthMinimum(int16_t sampleSize);
-  /// Raises CodeLength to the minimum for the current sample size when it is below it.
-  void raiseCodeLengthToMinimum();
+  /// The length scroll bar's largest value.
+  static constexpr int16_t kMaxCodeLength = 10;
+  /// What opening the dialog does to CodeLength: raised to the minimum for the current sample
+  /// size, and lowered to kMaxCodeLength when a settings file stored more, so both front ends
+  /// generate with a length the dialog can show.
+  void fitCodeLengthForOpening();
 
   /// True when the options cannot be accepted (a message has been shown); false when valid, in
   /// which case settings.Schedule has been built for the block option.

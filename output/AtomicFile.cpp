@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -63,13 +64,46 @@ std::string reason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
+constexpr char kSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t kSuffixLength = 8;
+
 std::string randomSuffix() {
-  static std::mt19937 generator{std::random_device{}()};
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  // Drawn afresh from the system at every call, so processes that fork from one another never
+  // walk through the same names.
+  std::random_device device;
   std::uniform_int_distribution<int> pick(0, 35);
-  std::string suffix(8, '0');
-  for (char& c : suffix) c = kDigits[pick(generator)];
+  std::string suffix(kSuffixLength, '0');
+  for (char& c : suffix) c = kSuffixDigits[pick(device)];
   return suffix;
+}
+
+bool isTemporaryNameOf(const std::string& candidate, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  const std::string tail = ".tmp";
+  if (candidate.size() != prefix.size() + kSuffixLength + tail.size()) return false;
+  if (candidate.compare(0, prefix.size(), prefix) != 0) return false;
+  if (candidate.compare(candidate.size() - tail.size(), tail.size(), tail) != 0) return false;
+  const std::string suffix = candidate.substr(prefix.size(), kSuffixLength);
+  return suffix.find_first_not_of(kSuffixDigits) == std::string::npos;
+}
+
+/// Removes temporary files that earlier saves of this target left behind when they were killed.
+/// Only files an hour old or older go, so a save still running in another process keeps its own.
+void removeStaleTemporaries(const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  const std::string name = target.filename().string();
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (!isTemporaryNameOf(candidate, name)) continue;
+    std::error_code statError;
+    if (!it->is_regular_file(statError)) continue;
+    const auto written = fs::last_write_time(it->path(), statError);
+    if (statError || now - written < std::chrono::hours(1)) continue;
+    fs::remove(it->path(), statError);
+  }
 }
 
 /// Opens a new temporary file beside the target; the name is hidden and unique in the folder.
@@ -77,6 +111,7 @@ int createTemporary(const std::string& path, std::string& temporaryPath, const c
   const std::filesystem::path target(path);
   const std::string name = target.filename().string();
   if (name.empty()) throw fileAccessError(source, reason(path, EISDIR));
+  removeStaleTemporaries(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = (target.parent_path() / ("." + name + "." + randomSuffix() + ".tmp")).string();
     const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -142,7 +142,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   OptionsState state(settings);
   state.setLoading(true);
   state.takeSnapshot();
-  state.raiseCodeLengthToMinimum();
+  state.fitCodeLengthForOpening();
   state.setLoading(false);
   settings.Columns = options.columns;
   std::string levelText = levelBoxText(settings.SigLevel);

@@ -317,7 +317,7 @@ void frmOptions::loadControls() {
 
   const int minimum = std::clamp<int>(OptionsState::codeLengthMinimum(m_settings.SampleSize), 1,
                                       m_lenHsb->maximum());
-  m_state.raiseCodeLengthToMinimum();
+  m_state.fitCodeLengthForOpening();
   const int16_t length = m_state.CodeLength();
   m_lenHsb->setMinimum(minimum);
   m_lenHsb->setValue(length);

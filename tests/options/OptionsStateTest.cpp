@@ -375,7 +375,7 @@ TEST(PressCancel, PutsTheSnapshotBackAndLeavesTheRestAlone) {
   s.Schedule = {0, 6, 6};
 
   d.state.takeSnapshot();
-  d.state.raiseCodeLengthToMinimum();
+  d.state.fitCodeLengthForOpening();
   EXPECT_EQ(d.state.CodeLength(), 3);
   d.state.setCodeAlphaNum(AlphaNumKind::Mixed);
   d.state.setCodeSeqRandom(SeqRandomKind::Random);
@@ -447,13 +447,14 @@ TEST(CodeLength, IsRaisedToTheMinimumButNeverLowered) {
     int16_t stored;
     int16_t after;
   };
-  const Case cases[] = {{50, 2, 3}, {50, 0, 3}, {50, 5, 5}, {317, 3, 4}, {316, 3, 3}, {3, 1, 1}};
+  const Case cases[] = {{50, 2, 3},  {50, 0, 3}, {50, 5, 5},   {317, 3, 4},
+                        {316, 3, 3}, {3, 1, 1},  {50, 99, 10}, {50, 10, 10}};
   for (const Case& c : cases) {
     RandomizationSettings settings;
     settings.SampleSize = c.sampleSize;
     settings.CodeLength = c.stored;
     OptionsState state(settings);
-    state.raiseCodeLengthToMinimum();
+    state.fitCodeLengthForOpening();
     EXPECT_EQ(state.CodeLength(), c.after) << c.sampleSize << " / " << c.stored;
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,25 @@ TEST_F(AtomicFileTest, ReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"list.txt"});
   EXPECT_EQ(fs::status(m_target).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(AtomicFileTest, SaveRemovesTemporariesThatKilledSavesLeftBehind) {
+  // What a save killed before its rename leaves: an hour-old one goes, a fresh one may belong
+  // to a save still running in another process, and files of other names are not ours.
+  const fs::path stale = m_folder / ".list.txt.abc12345.tmp";
+  const fs::path fresh = m_folder / ".list.txt.def67890.tmp";
+  const fs::path otherTarget = m_folder / ".other.txt.abc12345.tmp";
+  const fs::path lookalike = m_folder / ".list.txt.notours.tmp";
+  for (const auto& p : {stale, fresh, otherTarget, lookalike}) std::ofstream(p) << "partial";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const auto& p : {stale, otherTarget, lookalike}) fs::last_write_time(p, old);
+
+  writeFileAtomically(m_target.string(), lineWriter(1), "GenerateText");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(otherTarget));
+  EXPECT_TRUE(fs::exists(lookalike));
+  EXPECT_EQ(readAll(m_target), "line 1\r\n");
 }
 
 TEST_F(AtomicFileTest, WriterErrorPassesThroughAndLeavesEarlierFile) {

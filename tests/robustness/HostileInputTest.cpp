@@ -161,14 +161,15 @@ const HostileCase kCases[] = {
      1,
      "too large",
      false},
-    // Accepted as stored: the reader keeps code lengths as read and the codes are made that long.
+    // The reader keeps the length as read; confirming the options brings it to the scroll bar's
+    // largest value, 10, as the dialog does.
     {"code length 99",
      [] { return withLines([](auto& l) { l.codeLength = "99"; }); },
      {},
      0,
      "",
      false,
-     [](const std::string& list) { EXPECT_EQ(list.find(':'), 99u) << list.substr(0, 120); }},
+     [](const std::string& list) { EXPECT_EQ(list.find(':'), 10u) << list.substr(0, 120); }},
     {"columns 0", validFile, {"--columns", "0"}, 2, "--columns", false},
     {"columns 11", validFile, {"--columns", "11"}, 2, "--columns", false},
     {"columns 1e400", validFile, {"--columns", "1e400"}, 2, "--columns", false},

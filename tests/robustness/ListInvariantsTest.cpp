@@ -399,7 +399,7 @@ TEST(ListInvariants, HoldForSeededSettingsAcrossTheOptionSpace) {
     random.setSeed(static_cast<uint64_t>(seed));
     OptionsState options(s);
     options.takeSnapshot();
-    options.raiseCodeLengthToMinimum();
+    options.fitCodeLengthForOpening();
     PlainView view(d.level);
     if (!options.pressOK(view, messages, random)) {
       ++outcomes["options refused"];
