@@ -71,19 +71,21 @@ bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, Rand
       SetForOnlyOneBlock(sampleSize, schedule);
       break;
     case BlockOptionKind::EqualSize: {
-      int16_t b = 0;
-      try {
-        b = readInt16(m_settings.prEqBlockSize, "NotValidInputs");
-      } catch (const SortilexError&) {
+      // The divisibility test comes first and takes any 32-bit size, so 40001 for two groups
+      // is refused as indivisible; only a divisible size is then checked against 16 bits.
+      const double rounded = roundHalfEven(leadingNumberValue(m_settings.prEqBlockSize));
+      const bool fits32 = rounded <= 2147483647.0;
+      if (groups <= 0 || (fits32 && static_cast<int64_t>(rounded) % groups != 0)) {
+        return refuse(kMsgEqualSizeNotDivisible, OptionsTab::Blocks,
+                      OptionsControl::EqBlockSizeTxt);
+      }
+      if (rounded > 32767.0) {
         return refuse(kMsgBlockSizeTooLarge, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
       }
+      const auto b = static_cast<int16_t>(rounded);
       // A value above 0 that rounds to 0 (0.4) would give blocks of nobody.
       if (b < 1) {
         return refuse(kMsgBlockSizeBelowOne, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
-      }
-      if (groups <= 0 || b % groups != 0) {
-        return refuse(kMsgEqualSizeNotDivisible, OptionsTab::Blocks,
-                      OptionsControl::EqBlockSizeTxt);
       }
       try {
         SetForEqualBlocks(b, sampleSize, schedule);

@@ -56,6 +56,9 @@ class LineReader {
 
   void skip() { next(); }
 
+  /// Offset of the first byte not yet handed out.
+  size_t position() const { return m_pos; }
+
  private:
   std::string_view m_text;
   size_t m_pos = 0;
@@ -66,6 +69,23 @@ int32_t readEnumLine(LineReader& lines, int32_t first, int32_t last) {
   const int32_t value = readInt32(lines.next(), kReadSource);
   if (value < first || value > last) throw invalidPropertyValueError(kReadSource);
   return value;
+}
+
+/// The bytes of the lines the reader uses, 19 + G of them with G from line 2, so that the lines
+/// after them play no part, not even in telling UTF-8 from the code page. Line ends and digits
+/// are the same bytes in both. When line 2 gives no G, or the file is shorter, everything is
+/// kept: the reader then stops with the same error at the same line.
+std::string_view usedBytes(std::string_view bytes) {
+  LineReader raw(bytes);
+  try {
+    raw.skip();
+    const int16_t groups = readInt16(raw.next(), kReadSource);
+    if (groups < 2 || groups > 16) return bytes;
+    for (int line = 3; line <= 19 + groups; ++line) raw.skip();
+  } catch (const SortilexError&) {
+    return bytes;
+  }
+  return bytes.substr(0, raw.position());
 }
 
 void putLine(std::string& out, std::string_view line) {
@@ -129,7 +149,7 @@ void readSettingsFile(const std::string& path, SettingsApplyTarget& target) {
 }
 
 void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
-  const std::string text = decodeSettingsText(bytes);
+  const std::string text = decodeSettingsText(usedBytes(bytes));
   LineReader lines(text);
 
   lines.skip();

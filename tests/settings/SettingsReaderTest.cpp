@@ -115,6 +115,12 @@ const ReadCase kReadCases[] = {
           [](Applied& a) {
             a.groups = 2, a.names = {"Caf\xC3\xA9", "\xE2\x82\xAC arm"};
           })},
+    // Lines after the output option play no part, not even in telling UTF-8 from the code page.
+    {"utf8-names-cp1252-tail.stg", 0,
+     from(kThreeArms,
+          [](Applied& a) {
+            a.groups = 2, a.names = {"Caf\xC3\xA9", "\xE2\x82\xAC arm"};
+          })},
     {"cr-only.stg", 0, kThreeArms},
     {"lf-no-final-end.stg", 0, kThreeArms},
     {"groups-one.stg", kErrInvalidPropertyValue, kBefore},
