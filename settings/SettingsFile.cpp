@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,11 +143,22 @@ void readSettingsFile(const std::string& path, SettingsApplyTarget& target) {
   if (std::filesystem::is_directory(status)) throw fileAccessError(kReadSource, "a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw fileAccessError(kReadSource);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad() || bytes.bad()) throw fileAccessError(kReadSource);
+  // A settings file needs at most 35 lines; reading stops at a bound far above any real one, so
+  // a huge file (or a device that never ends) picked by mistake cannot exhaust the memory. What
+  // lies beyond the bound is never reached, as lines after the last value line never are.
+  constexpr std::streamsize kMaxSettingsBytes = std::streamsize{64} << 20;
+  std::string bytes;
+  char chunk[1 << 16];
+  while (static_cast<std::streamsize>(bytes.size()) < kMaxSettingsBytes) {
+    const std::streamsize want = std::min<std::streamsize>(
+        sizeof chunk, kMaxSettingsBytes - static_cast<std::streamsize>(bytes.size()));
+    in.read(chunk, want);
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    if (in.gcount() < want) break;
+  }
+  if (in.bad()) throw fileAccessError(kReadSource);
   in.close();
-  applySettingsText(bytes.str(), target);
+  applySettingsText(bytes, target);
 }
 
 void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {

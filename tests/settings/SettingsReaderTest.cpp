@@ -200,6 +200,17 @@ TEST_F(SettingsReader, EmptyFileNameChangesNothing) {
   EXPECT_EQ(applied(), kBefore);
 }
 
+TEST_F(SettingsReader, ADeviceThatNeverEndsIsReadUpToABoundAndRefused) {
+  // Chosen by mistake in the open dialog: without a bound the read would never end.
+  try {
+    readSettingsFile("/dev/zero", model);
+    FAIL() << "read without an error";
+  } catch (const SortilexError& e) {
+    EXPECT_EQ(e.number(), kErrInputPastEndOfFile);
+  }
+  EXPECT_EQ(settings.SigLevel, kBefore.sigLevel);
+}
+
 TEST_F(SettingsReader, SixteenBitOverflowOfTheSampleSizeIsFlaggedNotRaised) {
   model.setSampleSizeText("40000");
   EXPECT_EQ(settings.SampleSize, 0);
