@@ -68,7 +68,8 @@ void QtMessageService::showMessage(const std::string& text, const std::string& c
 std::optional<std::string> QtFileDialogService::showOpen(FileDialogState& state, QWidget* parent) {
   QFileDialog dlg(parent);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
-  dlg.setFileMode(QFileDialog::ExistingFile);
+  // A typed name of a missing file is handed back: the command that reads it reports it.
+  dlg.setFileMode(QFileDialog::AnyFile);
   prepareDialog(dlg, state);
   return runDialog(dlg, state);
 }
@@ -82,12 +83,39 @@ std::optional<std::string> QtFileDialogService::showSave(FileDialogState& state,
   return runDialog(dlg, state);
 }
 
+QtShellService::Opener QtShellService::desktopOpener() {
+  return [](const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+  };
+}
+
+std::vector<std::string> QtShellService::defaultLaunchers() {
+  return {"xdg-open", "kde-open5", "kde-open", "kfmclient", "gnome-open"};
+}
+
+bool QtShellService::launcherAvailable() const {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return true;  // the system shell itself opens files
+#else
+  // Sandboxed, the desktop portal opens files without a program of ours to find.
+  if (qEnvironmentVariableIsSet("FLATPAK_ID") || qEnvironmentVariableIsSet("SNAP")) return true;
+  for (const auto& name : m_launchers)
+    if (!QStandardPaths::findExecutable(qs(name)).isEmpty()) return true;
+  return false;
+#endif
+}
+
 void QtShellService::OpenInBrowser(const std::string& path, QWidget* /*window*/) {
   if (!QFileInfo::exists(qs(path))) {
     m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound, MessageIcon::Exclamation);
     return;
   }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path))))
+  if (m_open(path)) return;
+  // The desktop reports a missing handler and a failed start alike; with no program at all
+  // that could open the file, its type has no associated program.
+  if (!launcherAvailable())
+    m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound, MessageIcon::Exclamation);
+  else
     m_messages.showMessage(kMsgWebPageNotOpened, kCaptionUrlFailed, MessageIcon::Exclamation);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,24 @@ class QtFileDialogService : public FileDialogService {
 /// Opens files in the desktop's associated program.
 class QtShellService : public ShellService {
  public:
-  explicit QtShellService(MessageService& messages) : m_messages(messages) {}
+  /// Hands a local file to the desktop; true when its program was started.
+  using Opener = std::function<bool(const std::string& path)>;
+
+  explicit QtShellService(MessageService& messages, Opener open = desktopOpener(),
+                          std::vector<std::string> launchers = defaultLaunchers())
+      : m_messages(messages), m_open(std::move(open)), m_launchers(std::move(launchers)) {}
   void OpenInBrowser(const std::string& path, QWidget* window) override;
 
+  static Opener desktopOpener();
+  /// The programs through which the desktop opens a file in its associated program.
+  static std::vector<std::string> defaultLaunchers();
+
  private:
+  bool launcherAvailable() const;
+
   MessageService& m_messages;
+  Opener m_open;
+  std::vector<std::string> m_launchers;
 };
 
 /// The system clipboard; Qt reports no failure, so the copy always counts as done.

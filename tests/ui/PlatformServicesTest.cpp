@@ -38,6 +38,45 @@ TEST(QtShellServiceTest, MissingFileGivesBrowserNotFound) {
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
 }
 
+// The desktop's opener answers only "opened" or "not"; whether any opener program exists tells
+// a file type without an associated program from a launch that failed.
+TEST(QtShellServiceTest, AFailedOpenIsNotFoundWithoutAnOpenerProgram) {
+  QTemporaryDir dir;
+  const QString page = dir.filePath("list.htm");
+  QFile file(page);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  struct Case {
+    bool opened;
+    std::vector<std::string> launchers;
+    std::vector<std::string> texts;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {false, {"sortilex-no-such-opener"}, {kMsgBrowserNotFound}, kCaptionBrowserNotFound},
+      {false, {"sortilex-no-such-opener", "true"}, {kMsgWebPageNotOpened}, kCaptionUrlFailed},
+      {true, {"sortilex-no-such-opener"}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    FakeMessages messages;
+    std::vector<std::string> asked;
+    QtShellService shell(
+        messages,
+        [&](const std::string& path) {
+          asked.push_back(path);
+          return c.opened;
+        },
+        c.launchers);
+    shell.OpenInBrowser(page.toStdString(), nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{page.toStdString()});
+    EXPECT_EQ(messages.texts(), c.texts);
+    for (const auto& shown : messages.shown) {
+      EXPECT_EQ(shown.caption, c.caption);
+      EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
+    }
+  }
+}
+
 TEST(QtSysInfoServiceTest, StartsTheFirstProgramFoundElseSaysUnavailable) {
   struct Case {
     std::vector<std::string> candidates;
@@ -111,6 +150,32 @@ TEST(QtFileDialogServiceTest, CancelKeepsTheProposedName) {
   QtFileDialogService dialogs;
   EXPECT_FALSE(dialogs.showOpen(state, nullptr).has_value());
   EXPECT_EQ(state.fileName, "settings");
+}
+
+// The reader reports a missing file itself, so the open dialog must hand a typed name back.
+TEST(QtFileDialogServiceTest, OpenReturnsATypedNameOfAMissingFile) {
+  QTemporaryDir dir;
+  FileDialogState state;
+  state.title = "Select the Settings file";
+  state.filter = "Settings file (*.stg)|*.stg";
+  state.fileName = dir.filePath("missing").toStdString();
+  state.defaultExtension = "stg";
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+      static_cast<QDialog*>(dialog)->accept();
+  });
+  // Should the dialog refuse the name, its warning and then the dialog itself are closed here,
+  // so the test fails instead of hanging.
+  QTimer::singleShot(500, [] {
+    if (auto* box = QApplication::activeModalWidget()) static_cast<QDialog*>(box)->reject();
+  });
+  QTimer::singleShot(1000, [] {
+    if (auto* dialog = QApplication::activeModalWidget()) static_cast<QDialog*>(dialog)->reject();
+  });
+  QtFileDialogService dialogs;
+  const auto chosen = dialogs.showOpen(state, nullptr);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, dir.filePath("missing.stg").toStdString());
 }
 
 TEST(QtAppFoldersTest, ProgramFolderIsWritableHereAndTheHelpPageIsLookedUpBesideIt) {
