@@ -97,6 +97,17 @@ void putLine(std::string& out, std::string_view line) {
 
 void putNumber(std::string& out, int32_t value) { putLine(out, std::to_string(value)); }
 
+/// A name or block size text is one line of the file; a line break inside it would shift every
+/// later value, so such a text is refused rather than written.
+void putTextLine(std::string& out, std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) {
+    throw SortilexError(
+        "A group name or block size text holds a line break; remove it and save again",
+        kErrInvalidPropertyValue, kWriteSource);
+  }
+  putLine(out, text);
+}
+
 }  // namespace
 
 std::string settingsFileText(const SettingsFileValues& values) {
@@ -106,7 +117,7 @@ std::string settingsFileText(const SettingsFileValues& values) {
   putLine(out, kHeaderNames);
   for (int i = 0; i < values.numberOfGroups; ++i) {
     const size_t k = static_cast<size_t>(i);
-    putLine(out, k < values.groupNames.size() ? values.groupNames[k] : std::string());
+    putTextLine(out, k < values.groupNames.size() ? values.groupNames[k] : std::string());
   }
   putLine(out, kHeaderSampleSize);
   putNumber(out, values.sampleSize);
@@ -119,9 +130,9 @@ std::string settingsFileText(const SettingsFileValues& values) {
   putLine(out, kHeaderBlockOption);
   putNumber(out, static_cast<int32_t>(values.blockOption));
   putLine(out, kHeaderEqBlockSize);
-  putLine(out, values.eqBlockSize);
+  putTextLine(out, values.eqBlockSize);
   putLine(out, kHeaderUnEqBlockSize);
-  putLine(out, values.unEqBlockSize);
+  putTextLine(out, values.unEqBlockSize);
   putLine(out, kHeaderOutput);
   putNumber(out, static_cast<int32_t>(values.outputOption));
   return out;

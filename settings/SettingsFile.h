@@ -51,7 +51,8 @@ struct SettingsFileValues {
   OutputKind outputOption = OutputKind::ToFile;
 };
 
-/// The settings file's text, 19 + G lines each ended by CR LF.
+/// The settings file's text, 19 + G lines each ended by CR LF. A name or block size text that
+/// holds a line break raises Invalid property value (380): it cannot be stored in one line.
 std::string settingsFileText(const SettingsFileValues& values);
 
 /// Writes the file atomically; raises SortilexError on failure (the earlier file stays).

@@ -22,6 +22,7 @@
 #include "settings/qt/SettingsDialogs.h"
 #include "ui/AboutBox.h"
 #include "ui/FocusLineEdit.h"
+#include "ui/SingleLineValidator.h"
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
 #include "ui/Twips.h"
@@ -103,6 +104,7 @@ void Form1::buildControls(QWidget* client) {
   SampSizeTxt = new FocusLineEdit(client);
   SampSizeTxt->setObjectName("SampSizeTxt");
   SampSizeTxt->setToolTip("Sample Size");
+  SingleLineValidator::install(SampSizeTxt);
   placeTwips(SampSizeTxt, 240, 1320, 1215, 285);
   connect(SampSizeTxt, &QLineEdit::textChanged, this,
           [this](const QString&) { SampSizeTxt_Change(); });
@@ -114,6 +116,7 @@ void Form1::buildControls(QWidget* client) {
 
   TempTxt = new FocusLineEdit(client);
   TempTxt->setObjectName("TempTxt");
+  SingleLineValidator::install(TempTxt);
   QFont bold = TempTxt->font();
   bold.setBold(true);
   TempTxt->setFont(bold);

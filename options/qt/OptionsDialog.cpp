@@ -17,6 +17,7 @@
 
 #include "engine/Numbers.h"
 #include "output/qt/PointerShape.h"
+#include "ui/SingleLineValidator.h"
 #include "ui/Twips.h"
 
 namespace sortilex {
@@ -185,6 +186,7 @@ void frmOptions::buildBlocksPanel(QWidget* panel) {
   m_blkOpt[0]->setChecked(true);
 
   m_eqBlockSizeTxt = make<QLineEdit>(frame, "EqBlockSizeTxt");
+  SingleLineValidator::install(m_eqBlockSizeTxt);
   placeTwips(m_eqBlockSizeTxt, 2040, 840, 975, 300);
   m_eqBlockSizeTxt->setToolTip("Size of Equal Blocks");
   m_eqBlockSizeTxt->setEnabled(false);
@@ -192,6 +194,7 @@ void frmOptions::buildBlocksPanel(QWidget* panel) {
           [this](const QString& t) { m_state.setPrEqBlockSize(t.toStdString()); });
 
   m_unEqBlockSizeTxt = make<QLineEdit>(frame, "UnEqBlockSizeTxt");
+  SingleLineValidator::install(m_unEqBlockSizeTxt);
   placeTwips(m_unEqBlockSizeTxt, 2040, 1320, 2000, 300);
   m_unEqBlockSizeTxt->setToolTip("Random Block Sizes");
   m_unEqBlockSizeTxt->setEnabled(false);
@@ -286,6 +289,7 @@ void frmOptions::buildStatisticsPanel(QWidget* panel) {
 
   auto* levelLabel = makeLabel(frame, "Label4", "Level of significance", 360, 1320);
   m_levelTxt = make<QLineEdit>(frame, "txtLevel", "0.05");
+  SingleLineValidator::install(m_levelTxt);
   placeTwips(m_levelTxt, 2040, 1320, 975, 285);
   keepLeftOf(levelLabel, m_levelTxt);
   connect(m_levelTxt, &QLineEdit::textChanged, this, [this](const QString& t) {

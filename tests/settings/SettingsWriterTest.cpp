@@ -109,5 +109,27 @@ TEST_F(SettingsWriter, UnwritableFolderRaisesAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+TEST_F(SettingsWriter, ALineBreakInATextValueIsRefusedAndTheEarlierFileStays) {
+  // Written, such a text would shift every later line and read back as other settings.
+  const fs::path path = dir / "s.stg";
+  writeSettingsFile(path.string(), threeArms());
+  const std::string earlier = readBytes(path);
+  for (const auto& breakText : {"Drug\r\nA", "Drug\nA", "Drug\rA"}) {
+    for (int field = 0; field < 3; ++field) {
+      SettingsFileValues v = threeArms();
+      if (field == 0) v.groupNames[1] = breakText;
+      if (field == 1) v.eqBlockSize = breakText;
+      if (field == 2) v.unEqBlockSize = breakText;
+      try {
+        writeSettingsFile(path.string(), v);
+        ADD_FAILURE() << "written: field " << field;
+      } catch (const SortilexError& e) {
+        EXPECT_EQ(e.number(), kErrInvalidPropertyValue);
+      }
+      EXPECT_EQ(readBytes(path), earlier);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sortilex

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -104,6 +106,16 @@ TEST_F(GroupGridTest, ClickingANameSelectsItAndTypingReplacesItLetterByLetter) {
   }
   EXPECT_EQ(form->settings().GroupNames,
             (std::vector<std::string>{"Group 1", "Placebo", "Group 3"}));
+}
+
+TEST_F(GroupGridTest, APastedLineBreakBecomesASpaceInTheName) {
+  // A name over two lines would split the settings file and the listings.
+  typeName(1, "x");
+  QApplication::clipboard()->setText("Drug\r\nA\nB\rC");
+  tempTxt->selectAll();
+  tempTxt->paste();
+  EXPECT_EQ(grid->item(1, 1)->text(), "Drug A B C");
+  EXPECT_EQ(form->settings().GroupNames[0], "Drug A B C");
 }
 
 TEST_F(GroupGridTest, RowZeroAndTheNumberColumnNeverStayCurrent) {
