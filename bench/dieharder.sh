@@ -26,6 +26,6 @@ fi
 out="${SORTILEX_RAWSTREAM_DIR:-/tmp/sortilex-rawstream}"
 mkdir -p "$out"
 "${CXX:-g++}" -std=c++20 -O2 -I"$root" -o "$out/sortilex-rawstream" \
-  "$root/tools/RawStream.cpp" "$root/engine/RandomSource.cpp" "$root/engine/SortilexError.cpp"
+  "$root/tools/RawStream.cpp" "$root/engine/RandomSource.cpp" "$root/util/SortilexError.cpp"
 
 "$out/sortilex-rawstream" "$reseed" | dieharder -g 200 "${args[@]}"

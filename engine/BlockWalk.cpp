@@ -5,7 +5,7 @@
 
 #include "engine/Numbers.h"
 #include "engine/RunsTest.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

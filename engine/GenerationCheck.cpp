@@ -1,7 +1,6 @@
 #include "engine/GenerationCheck.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "engine/BlockWalk.h"
 #include "engine/RunsTest.h"
 #include "engine/SubjectCodes.h"
+#include "util/FloatText.h"
 
 namespace sortilex {
 
@@ -33,12 +33,6 @@ int64_t distinctCodes(AlphaNumKind kind, int16_t length, int64_t enough) {
   int64_t count = 1;
   for (int16_t i = 0; i < length && count < enough; ++i) count *= base;
   return count;
-}
-
-std::string shortest(float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
 }
 
 bool hasEqualNames(const RandomizationSettings& settings) {
@@ -105,7 +99,7 @@ bool checkRunsTest(const RandomizationSettings& settings, int16_t size, MessageS
   for (int32_t runs = fewest; runs <= most; ++runs) {
     if (runsTestValue(runs, counts.c0, counts.c1) > settings.SigLevel) return true;
   }
-  const std::string level = shortest(settings.SigLevel);
+  const std::string level = floatText(settings.SigLevel, FloatNotation::Shortest);
   if (settings.SigLevel >= static_cast<float>(kRunsTestMaxValue)) {
     messages.showMessage("No block can pass the runs test at the level of significance " + level +
                          ": the test never gives more than 0.3989. Please lower the level of "

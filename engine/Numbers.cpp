@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <random>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

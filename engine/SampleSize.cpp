@@ -1,7 +1,7 @@
 #include "engine/SampleSize.h"
 
 #include "engine/Numbers.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

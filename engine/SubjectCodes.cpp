@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

@@ -11,7 +11,7 @@
 #include "engine/Clock.h"
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "options/BlockSizes.h"
 
 // The fuzz targets crash on a broken property; the regression test replays the same checks and

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/Numbers.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 // The fuzz targets crash on a broken property; the regression test replays the same checks and
 // turns a failure into an exception instead.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/RandomizationSettings.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "settings/SettingsFile.h"
 
 // The fuzz targets crash on a broken property; the regression test replays the same checks and

@@ -3,27 +3,10 @@
 #include <algorithm>
 
 #include "engine/Numbers.h"
-#include "engine/SortilexError.h"
+#include "util/Lines.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
-
-namespace {
-
-std::vector<std::string_view> splitAt(std::string_view s, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t at = s.find(separator, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
-}  // namespace
 
 std::string RemoveSpaces(std::string_view s) {
   std::string out;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/Numbers.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "options/BlockSizes.h"
 
 namespace sortilex {

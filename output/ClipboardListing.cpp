@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/SortilexError.h"
-#include "output/Utf8.h"
+#include "util/SortilexError.h"
+#include "util/Utf8.h"
 
 namespace sortilex {
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "util/Utf8.h"
+
 namespace sortilex {
 
 namespace {
@@ -14,7 +16,6 @@ constexpr std::string_view kBlankCellLine = "<td>&nbsp;</td>\r\n";
 constexpr std::string_view kNewRowLine = "</tr><tr>\r\n";
 constexpr std::string_view kTableEndLines = "</tr></table>\r\n<hr>\r\n";
 constexpr std::string_view kPageEndLine = "</body></html>\r\n";
-constexpr char32_t kReplacement = 0xFFFD;
 
 void appendReference(std::string& out, char32_t codePoint) {
   char digits[12];
@@ -22,46 +23,6 @@ void appendReference(std::string& out, char32_t codePoint) {
   out.append("&#");
   out.append(digits, result.ptr);
   out.push_back(';');
-}
-
-/// Decodes one UTF-8 sequence starting at text[i] (a byte >= 0x80). Returns the code point and
-/// sets length to the bytes it took; an invalid sequence gives U+FFFD for its longest valid
-/// beginning (at least one byte).
-char32_t decodeSequence(std::string_view text, size_t i, size_t& length) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  int continuation = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-  char32_t value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuation = 1;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    continuation = 2;
-    value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    continuation = 3;
-    value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    length = 1;
-    return kReplacement;
-  }
-  for (int k = 1; k <= continuation; ++k) {
-    const size_t at = i + static_cast<size_t>(k);
-    const bool ok = at < text.size() &&
-                    (k == 1 ? byte(at) >= low && byte(at) <= high : (byte(at) & 0xC0) == 0x80);
-    if (!ok) {
-      length = static_cast<size_t>(k);
-      return kReplacement;
-    }
-    value = (value << 6) | (byte(at) & 0x3F);
-  }
-  length = static_cast<size_t>(continuation) + 1;
-  return value;
 }
 
 /// Bytes copied as they are: ASCII other than the five markup characters.
@@ -103,9 +64,9 @@ void appendEscaped(std::string& out, std::string_view text) {
         break;
       default:
         if (static_cast<unsigned char>(c) >= 0x80) {
-          size_t length = 1;
-          appendReference(out, decodeSequence(text, i, length));
-          i += length;
+          const Utf8Sequence sequence = decodeUtf8(text, i);
+          appendReference(out, sequence.codePoint);
+          i += sequence.length;
           continue;
         }
         out.push_back(c);

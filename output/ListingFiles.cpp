@@ -1,6 +1,6 @@
 #include "output/Listings.h"
 
-#include "output/AtomicFile.h"
+#include "util/AtomicFile.h"
 
 namespace sortilex {
 

@@ -17,6 +17,7 @@ int clipboardCellWidth(int16_t columns);
 
 /// Listing kind chosen by the last three characters of a file name, compared in upper case.
 enum class ListingKind { Html, Text, Refused };
+inline constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed!";
 ListingKind listingKindForPath(std::string_view path);
 
 /// The text listing (file and output-window variants): 20-character column pitch counted in
@@ -100,7 +101,7 @@ void writeWindowListing(std::ostream& out, ListingJob job);
 void writeHtmlListing(std::ostream& out, ListingJob job);
 std::string clipboardListingText(ListingJob job);
 
-/// File writers: atomic (output/AtomicFile.h); raise SortilexError on failure with nothing
+/// File writers: atomic (util/AtomicFile.h); raise SortilexError on failure with nothing
 /// partial left behind.
 void GenerateText(const std::string& path, ListingJob job);
 void GenerateHtm(const std::string& path, ListingJob job);

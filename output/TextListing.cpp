@@ -1,7 +1,7 @@
 #include "output/Listings.h"
 
-#include "engine/SortilexError.h"
-#include "output/Utf8.h"
+#include "util/SortilexError.h"
+#include "util/Utf8.h"
 
 namespace sortilex {
 

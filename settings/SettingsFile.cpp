@@ -1,16 +1,13 @@
 #include "settings/SettingsFile.h"
 
-#include <algorithm>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "engine/Numbers.h"
 #include "engine/SampleSize.h"
-#include "engine/SortilexError.h"
-#include "output/AtomicFile.h"
+#include "util/SortilexError.h"
+#include "util/AtomicFile.h"
+#include "util/FileRead.h"
+#include "util/Lines.h"
 #include "settings/TextDecoding.h"
 
 namespace sortilex {
@@ -36,24 +33,16 @@ constexpr const char* kHeaderOutput = "[Output Option]";
 
 constexpr float kLoadedSigLevel = 0.05f;
 
-/// Hands out the lines of a text one at a time; a line ends at CR LF, LF or a lone CR, and the
-/// last one needs no end. Asking past the last line is "Input past end of file".
+/// Hands out the lines of a text one at a time (util/Lines.h); asking past the last line is
+/// "Input past end of file".
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : m_text(text) {}
 
   std::string_view next() {
-    if (m_pos >= m_text.size()) throw inputPastEndError(kReadSource);
-    const size_t end = m_text.find_first_of("\r\n", m_pos);
-    if (end == std::string_view::npos) {
-      const std::string_view line = m_text.substr(m_pos);
-      m_pos = m_text.size();
-      return line;
-    }
-    const std::string_view line = m_text.substr(m_pos, end - m_pos);
-    m_pos = end + 1;
-    if (m_text[end] == '\r' && m_pos < m_text.size() && m_text[m_pos] == '\n') ++m_pos;
-    return line;
+    const auto line = nextLine(m_text, m_pos);
+    if (!line) throw inputPastEndError(kReadSource);
+    return *line;
   }
 
   void skip() { next(); }
@@ -147,28 +136,10 @@ void writeSettingsFile(const std::string& path, const SettingsFileValues& values
 
 void readSettingsFile(const std::string& path, SettingsApplyTarget& target) {
   if (path.empty()) return;
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) throw fileNotFoundError(kReadSource);
-  if (ec) throw fileAccessError(kReadSource, ec.message());
-  if (std::filesystem::is_directory(status)) throw fileAccessError(kReadSource, "a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw fileAccessError(kReadSource);
-  // A settings file needs at most 35 lines; reading stops at a bound far above any real one, so
-  // a huge file (or a device that never ends) picked by mistake cannot exhaust the memory. What
-  // lies beyond the bound is never reached, as lines after the last value line never are.
-  constexpr std::streamsize kMaxSettingsBytes = std::streamsize{64} << 20;
-  std::string bytes;
-  char chunk[1 << 16];
-  while (static_cast<std::streamsize>(bytes.size()) < kMaxSettingsBytes) {
-    const std::streamsize want = std::min<std::streamsize>(
-        sizeof chunk, kMaxSettingsBytes - static_cast<std::streamsize>(bytes.size()));
-    in.read(chunk, want);
-    bytes.append(chunk, static_cast<size_t>(in.gcount()));
-    if (in.gcount() < want) break;
-  }
-  if (in.bad()) throw fileAccessError(kReadSource);
-  in.close();
+  // A settings file needs at most 35 lines; reading stops at a bound far above any real one.
+  // What lies beyond the bound is never reached, as lines after the last value line never are.
+  constexpr size_t kMaxSettingsBytes = size_t{64} << 20;
+  const std::string bytes = readFileBytes(path, kMaxSettingsBytes, kReadSource);
   applySettingsText(bytes, target);
 }
 

@@ -5,9 +5,6 @@
 
 namespace sortilex {
 
-/// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
-
 /// Windows-1252 bytes as UTF-8. The five bytes that code page leaves undefined (0x81, 0x8D,
 /// 0x8F, 0x90, 0x9D) become the control characters of the same number, as Windows maps them.
 std::string windows1252ToUtf8(std::string_view bytes);

@@ -9,7 +9,7 @@
 
 #include "engine/RandomizationSettings.h"
 #include "ui/AppIcon.h"
-#include "ui/Twips.h"
+#include "uibase/Twips.h"
 
 namespace sortilex {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "engine/GenerationCheck.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "options/qt/OptionsDialog.h"
-#include "output/qt/PointerShape.h"
+#include "uibase/PointerShape.h"
 
 namespace sortilex {
 

@@ -10,7 +10,7 @@
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
 #include "output/qt/OutputDestinations.h"
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 class QWidget;
 

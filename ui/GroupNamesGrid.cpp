@@ -4,7 +4,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "ui/FocusLineEdit.h"
+#include "uibase/FocusLineEdit.h"
 
 namespace sortilex {
 

@@ -18,14 +18,14 @@
 #include "engine/SampleSize.h"
 #include "options/qt/OptionsDialog.h"
 #include "output/qt/OutputDestinations.h"
-#include "output/qt/PointerShape.h"
+#include "uibase/PointerShape.h"
 #include "settings/qt/SettingsDialogs.h"
 #include "ui/AboutBox.h"
-#include "ui/FocusLineEdit.h"
-#include "ui/SingleLineValidator.h"
+#include "uibase/FocusLineEdit.h"
+#include "uibase/SingleLineValidator.h"
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
-#include "ui/Twips.h"
+#include "uibase/Twips.h"
 
 namespace sortilex {
 

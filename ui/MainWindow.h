@@ -8,7 +8,7 @@
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
 #include "settings/SettingsFile.h"
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 class QAction;
 class QCheckBox;

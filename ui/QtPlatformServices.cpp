@@ -14,26 +14,13 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "util/Lines.h"
+
 namespace sortilex {
 
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-std::vector<std::string> splitPipes(const std::string& s) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : s) {
-    if (c == '|') {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  return parts;
-}
 
 void prepareDialog(QFileDialog& dlg, const FileDialogState& state) {
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -138,11 +125,11 @@ void QtSysInfoService::StartSysInfo() {
 }
 
 std::string qtFilterFromPipes(const std::string& filter) {
-  const auto parts = splitPipes(filter);
+  const auto parts = splitAt(filter, '|');
   std::string out;
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    std::string desc = parts[i];
-    std::string pattern = parts[i + 1];
+    const std::string desc(parts[i]);
+    std::string pattern(parts[i + 1]);
     for (char& c : pattern)
       if (c == ';') c = ' ';
     if (!out.empty()) out += ";;";

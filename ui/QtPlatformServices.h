@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 class QWidget;
 

@@ -1,6 +1,5 @@
 #include "app/cli/CliRun.h"
 
-#include <charconv>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,18 +11,17 @@
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SampleSize.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
-#include "output/AtomicFile.h"
+#include "util/AtomicFile.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
+#include "util/FloatText.h"
 
 namespace sortilex {
 
 namespace {
-
-constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed!";
 
 /// The options dialog as the command line fills it: the level box, the border box and the
 /// cell spacing bar hold what the options say; tabs and focus have nowhere to go.
@@ -42,13 +40,6 @@ class CliOptionsView : public OptionsView {
   bool m_border;
   int16_t m_cellSpacing;
 };
-
-/// The stored level as the level box shows it at opening (0.05 gives "0.05").
-std::string levelBoxText(float level) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, level);
-  return std::string(buffer, result.ptr);
-}
 
 std::optional<CliFormat> formatFor(const CliOptions& options, MessageSink& messages) {
   if (options.format) return options.format;
@@ -145,7 +136,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   state.fitCodeLengthForOpening();
   state.setLoading(false);
   settings.Columns = options.columns;
-  std::string levelText = levelBoxText(settings.SigLevel);
+  std::string levelText = floatText(settings.SigLevel, FloatNotation::Fixed);
   if (options.runsTestLevel) {
     state.setPerformRuns(true);
     levelText = *options.runsTestLevel;

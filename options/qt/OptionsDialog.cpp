@@ -13,12 +13,12 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <algorithm>
-#include <charconv>
 
 #include "engine/Numbers.h"
-#include "output/qt/PointerShape.h"
-#include "ui/SingleLineValidator.h"
-#include "ui/Twips.h"
+#include "uibase/PointerShape.h"
+#include "uibase/SingleLineValidator.h"
+#include "uibase/Twips.h"
+#include "util/FloatText.h"
 
 namespace sortilex {
 namespace {
@@ -91,9 +91,7 @@ QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, in
 
 /// The level as plain decimal text, the shortest that reads back to the same float.
 QString levelAsText(float level) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, level, std::chars_format::fixed);
-  return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+  return QString::fromStdString(floatText(level, FloatNotation::Fixed));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "engine/RandomizationSettings.h"
 #include "options/OptionsState.h"
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 class QCheckBox;
 class QPushButton;

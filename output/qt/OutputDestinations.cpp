@@ -3,10 +3,10 @@
 #include <QDialog>
 #include <filesystem>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "output/Listings.h"
 #include "output/qt/OutputFrm.h"
-#include "output/qt/PointerShape.h"
+#include "uibase/PointerShape.h"
 
 namespace sortilex {
 namespace {

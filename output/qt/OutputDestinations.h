@@ -5,7 +5,7 @@
 
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 class QDialog;
 class QWidget;
@@ -13,7 +13,6 @@ class QWidget;
 namespace sortilex {
 
 inline constexpr const char* kMsgFileInUse = "Selected file is in use by the program";
-inline constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed!";
 inline constexpr const char* kMsgCopiedToClipboard = "Data were copied into clipboard successfuly!";
 inline constexpr const char* kListingFilter = "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt";
 

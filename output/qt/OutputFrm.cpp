@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "engine/SortilexError.h"
-#include "output/AtomicFile.h"
+#include "util/SortilexError.h"
+#include "util/AtomicFile.h"
+#include "util/FileRead.h"
+#include "util/Lines.h"
 #include "output/Listings.h"
-#include "output/qt/PointerShape.h"
-#include "ui/Twips.h"
+#include "uibase/PointerShape.h"
+#include "uibase/Twips.h"
 
 namespace sortilex {
 namespace {
@@ -22,20 +22,16 @@ constexpr const char* kSource = "OutputFrm";
 /// The file's lines, each followed by a line end, whatever line ends the file used.
 QString linesOf(const std::string& bytes) {
   QString text;
-  std::string line;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      text += QString::fromStdString(line) + '\n';
-      line.clear();
-    } else {
-      line += c;
-    }
+  for (const std::string_view line : splitLines(bytes)) {
+    text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    text += '\n';
   }
-  if (!line.empty()) text += QString::fromStdString(line) + '\n';
   return text;
 }
+
+/// The output window shows a listing; a bound far above the largest one keeps a huge file
+/// picked by mistake from exhausting the memory.
+constexpr size_t kMaxShownBytes = size_t{256} << 20;
 
 }  // namespace
 
@@ -85,12 +81,7 @@ void OutputFrm::loadFile(const std::string& path) {
   m_path = path;
   std::string bytes;
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw fileNotFoundError(kSource);
-    std::ostringstream read;
-    read << in.rdbuf();
-    bytes = read.str();
-    if (in.bad()) throw fileAccessError(kSource, path);
+    bytes = readFileBytes(path, kMaxShownBytes, kSource);
   } catch (const SortilexError& e) {
     m_services.messages.showErrorReport(e);
   }
@@ -116,12 +107,7 @@ void OutputFrm::SaveCmd_Click() {
 bool OutputFrm::SaveToText(const std::string& strFileName) {
   try {
     // Read before writing: the target may be the shown file itself.
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) throw fileNotFoundError(kSource);
-    std::ostringstream read;
-    read << in.rdbuf();
-    if (in.bad()) throw fileAccessError(kSource, m_path);
-    const std::string bytes = read.str();
+    const std::string bytes = readFileBytes(m_path, kMaxShownBytes, kSource);
     writeFileAtomically(
         strFileName, [&](std::ostream& out) { out << bytes; }, kSource);
     return true;

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 class QPlainTextEdit;
 class QPushButton;

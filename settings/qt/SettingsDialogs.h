@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 class QWidget;
 

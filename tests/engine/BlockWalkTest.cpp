@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/RunsTest.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace sortilex {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/RandomizationSettings.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace sortilex {

@@ -1,4 +1,4 @@
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace sortilex {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "options/OptionsState.h"
 #include "tests/options/OptionsFakes.h"
 

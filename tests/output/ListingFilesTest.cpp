@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/Clock.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "output/Listings.h"
 
 namespace sortilex {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "output/Listings.h"
 #include "tests/output/ScriptedWalk.h"
 

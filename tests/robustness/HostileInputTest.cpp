@@ -14,7 +14,7 @@
 
 #include "engine/RandomizationSettings.h"
 #include "engine/SampleSize.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "options/OptionsState.h"
 #include "settings/SettingsFile.h"
 #include "tests/robustness/ChildProcess.h"

@@ -19,7 +19,7 @@
 #include "engine/GenerationCheck.h"
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
 #include "output/Listings.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "settings/SettingsFile.h"
 
 namespace sortilex {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 #include "settings/SettingsFile.h"
 
 namespace sortilex {

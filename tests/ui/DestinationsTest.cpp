@@ -1,3 +1,4 @@
+#include "output/Listings.h"
 #include "output/qt/OutputDestinations.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
 #include "tests/ui/UiFakes.h"
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 namespace sortilex::testing {
 

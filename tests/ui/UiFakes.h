@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/PlatformServices.h"
+#include "uibase/PlatformServices.h"
 
 namespace sortilex::testing {
 

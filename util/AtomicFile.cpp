@@ -1,4 +1,4 @@
-#include "output/AtomicFile.h"
+#include "util/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

@@ -1,4 +1,4 @@
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -29,8 +29,9 @@ SortilexError invalidPropertyValueError(const std::string& source) {
 }
 
 std::string errorReportText(const SortilexError& error) {
-  return "Error Description: " + error.description() + "\r\nError Number: " +
-         std::to_string(error.number()) + "\r\nError Source: " + error.source();
+  return "Error Description: " + error.description() +
+         "\r\nError Number: " + std::to_string(error.number()) +
+         "\r\nError Source: " + error.source();
 }
 
 }  // namespace sortilex

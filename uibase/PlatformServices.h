@@ -6,7 +6,7 @@
 #include "engine/Clock.h"
 #include "engine/MessageSink.h"
 #include "engine/RandomSource.h"
-#include "engine/SortilexError.h"
+#include "util/SortilexError.h"
 
 class QWidget;
 

@@ -46,7 +46,8 @@ SortilexError inputPastEndError(const std::string& source);
 SortilexError fileAccessError(const std::string& source, const std::string& detail = {});
 SortilexError invalidPropertyValueError(const std::string& source);
 
-/// The error report text: "Error Description: ", "Error Number: ", "Error Source: " joined by CR LF.
+/// The error report text: "Error Description: ", "Error Number: ", "Error Source: " joined by CR
+/// LF.
 std::string errorReportText(const SortilexError& error);
 
 }  // namespace sortilex

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sortilex {
+
+/// The bytes of a file, at most maxBytes of them (what lies beyond is never read, so a huge file
+/// or an endless device cannot exhaust the memory). Raises SortilexError with source: File not
+/// found (53) when it does not exist, Path/File access error (75) with the reason otherwise.
+std::string readFileBytes(const std::string& path, size_t maxBytes, const char* source);
+
+}  // namespace sortilex
