@@ -16,11 +16,12 @@ int main(int argc, char** argv) {
   sortilex::QtShellService shell(messages);
   sortilex::QtClipboardService clipboard;
   sortilex::QtSysInfoService sysInfo(messages);
+  sortilex::QtWindowService windows;
   sortilex::SystemClock clock;
   sortilex::RandomSource random(clock);
   random.setSeed(sortilex::RandomSource::entropySeed());
   sortilex::PlatformServices services{
-      messages, fileDialogs, shell, clipboard, sysInfo, random, sortilex::qtAppFolders()};
+      messages, fileDialogs, shell, clipboard, sysInfo, windows, random, sortilex::qtAppFolders()};
 
   sortilex::Form1 window(services);
   window.Form_Load();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/RandomizationSettings.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -16,6 +17,8 @@ class MessageSink {
   /// Shows a message with an OK button only.
   virtual void showMessage(const std::string& text, const std::string& caption = kProgramTitle,
                            MessageIcon icon = MessageIcon::None) = 0;
+  /// The three-line error report in a plain message.
+  void showErrorReport(const SortilexError& error) { showMessage(errorReportText(error)); }
 };
 
 }  // namespace sortilex

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "engine/Numbers.h"
-#include "util/SortilexError.h"
 #include "options/BlockSizes.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -120,9 +120,21 @@ bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, Rand
   return false;
 }
 
+bool OptionsState::review(OptionsEditor& editor) {
+  const int confirmationsBefore = m_confirmations;
+  m_loading = true;
+  takeSnapshot();
+  fitCodeLengthForOpening();
+  editor.showOpened();
+  m_loading = false;
+  editor.edit();
+  return m_selectedCmd == 1 && m_confirmations != confirmationsBefore;
+}
+
 bool OptionsState::pressOK(OptionsView& view, MessageSink& messages, RandomSource& random) {
   if (NotValidInputs(view, messages, random)) return false;
   m_selectedCmd = 1;
+  ++m_confirmations;
   m_settings.TableBorder = view.tableBorderTicked();
   m_settings.CellSpacing = view.cellSpacingValue();
   return true;

@@ -46,6 +46,16 @@ class OptionsView {
   virtual int16_t cellSpacingValue() const = 0;
 };
 
+/// What the options step needs of a front end: the options dialog, or the command line's values.
+class OptionsEditor {
+ public:
+  virtual ~OptionsEditor() = default;
+  /// Shows the options as just opened; runs while the loading flag is set.
+  virtual void showOpened() = 0;
+  /// The user's edits, ended by OK (OptionsState::pressOK) or Cancel (pressCancel).
+  virtual void edit() = 0;
+};
+
 /// The options kept by the options dialog object, with their accessors, the snapshot taken at
 /// every opening, the validation and the logic of OK, Apply and Cancel. The values live in the
 /// settings record; the accessors read and write it and nothing else.
@@ -94,6 +104,10 @@ class OptionsState {
   /// which case settings.Schedule has been built for the block option.
   bool NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random);
 
+  /// One opening of the options: the loading flag, the snapshot and the code length fit while
+  /// the editor shows them, then the editor's edits. True when they ended in a valid OK.
+  bool review(OptionsEditor& editor);
+
   /// OK: validates; when valid records OK, takes the border and spacing from the view and
   /// returns true (the dialog closes). False keeps the dialog open.
   bool pressOK(OptionsView& view, MessageSink& messages, RandomSource& random);
@@ -118,6 +132,7 @@ class OptionsState {
   Snapshot m_snapshot{};
   bool m_hasSnapshot = false;
   int16_t m_selectedCmd = 0;
+  int m_confirmations = 0;  // valid OKs so far: SelectedCmd alone keeps an earlier OK
   bool m_loading = false;
 };
 

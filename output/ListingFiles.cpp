@@ -47,6 +47,43 @@ std::string clipboardListingText(ListingJob job) {
   return text;
 }
 
+void writeListing(ListingFormat format, std::ostream& out, ListingJob job) {
+  switch (format) {
+    case ListingFormat::Html:
+      writeHtmlListing(out, job);
+      return;
+    case ListingFormat::Text:
+      writeTextListing(out, job);
+      return;
+    case ListingFormat::Window:
+      writeWindowListing(out, job);
+      return;
+    case ListingFormat::Clipboard: {
+      const std::string text = clipboardListingText(job);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      return;
+    }
+  }
+}
+
+void writeListingFile(ListingFormat format, const std::string& path, ListingJob job) {
+  switch (format) {
+    case ListingFormat::Html:
+      GenerateHtm(path, job);
+      return;
+    case ListingFormat::Text:
+      GenerateText(path, job);
+      return;
+    case ListingFormat::Window:
+      writeWindowFile(path, job);
+      return;
+    case ListingFormat::Clipboard:
+      writeFileAtomically(
+          path, [&](std::ostream& out) { writeListing(format, out, job); }, "OutputToClipBoard");
+      return;
+  }
+}
+
 void GenerateText(const std::string& path, ListingJob job) {
   writeFileAtomically(
       path, [&](std::ostream& out) { writeTextListing(out, job); }, "GenerateText");

@@ -101,6 +101,14 @@ void writeWindowListing(std::ostream& out, ListingJob job);
 void writeHtmlListing(std::ostream& out, ListingJob job);
 std::string clipboardListingText(ListingJob job);
 
+/// The four renderings of a list, chosen by the desktop program's output option or the
+/// command-line tool's --format.
+enum class ListingFormat { Html, Text, Window, Clipboard };
+
+/// A rendering into a stream, or into a file written atomically; raise SortilexError.
+void writeListing(ListingFormat format, std::ostream& out, ListingJob job);
+void writeListingFile(ListingFormat format, const std::string& path, ListingJob job);
+
 /// File writers: atomic (util/AtomicFile.h); raise SortilexError on failure with nothing
 /// partial left behind.
 void GenerateText(const std::string& path, ListingJob job);

@@ -74,8 +74,8 @@ void SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsF
 void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
                  MessageSink& messages);
 
-/// The apply target of the command-line tool and the tests: the main window's behaviour on the
-/// settings record (SetGroups' row growth and default names, the sample size's leading-number
+/// The one model of the window's values, which the main window shows and the command-line tool
+/// reads files into: the settings record (SetGroups' row growth and default names, the sample size's leading-number
 /// value, the output check).
 class PlainSettingsModel : public SettingsApplyTarget {
  public:
@@ -93,6 +93,8 @@ class PlainSettingsModel : public SettingsApplyTarget {
   void clickOutputItem(int16_t index) override;
   void setSigLevel(float level) override;
 
+  RandomizationSettings& settings() { return m_settings; }
+  const RandomizationSettings& settings() const { return m_settings; }
   const std::string& sampleSizeText() const { return m_sampleSizeText; }
   /// A sample size text whose value does not fit 16 bits counts as no sample size.
   bool sampleSizeOutOfRange() const { return m_sampleSizeOutOfRange; }

@@ -15,8 +15,8 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 GroupNamesGrid::GroupNamesGrid(QTableWidget* grid, FocusLineEdit* tempTxt,
-                               RandomizationSettings& settings)
-    : m_grid(grid), m_tempTxt(tempTxt), m_settings(settings) {
+                               PlainSettingsModel& model)
+    : m_grid(grid), m_tempTxt(tempTxt), m_model(model) {
   m_grid->setColumnCount(2);
   m_grid->setRowCount(3);
   for (int r = 0; r < 3; ++r) makeRowItems(r);
@@ -57,14 +57,7 @@ std::string GroupNamesGrid::cellText(int row, int column) const {
 
 void GroupNamesGrid::writeCell(int row, int column, const std::string& text) {
   if (QTableWidgetItem* item = m_grid->item(row, column)) item->setText(qs(text));
-  if (column == kNameColumn) syncNames();
-}
-
-void GroupNamesGrid::syncNames() {
-  const int g = m_settings.NumberOfGroups;
-  m_settings.GroupNames.assign(static_cast<size_t>(g), std::string());
-  for (int i = 1; i <= g && i < m_grid->rowCount(); ++i)
-    m_settings.GroupNames[static_cast<size_t>(i - 1)] = cellText(i, kNameColumn);
+  if (column == kNameColumn && row >= 1) m_model.setGroupName(static_cast<int16_t>(row), text);
 }
 
 void GroupNamesGrid::numberInitialRows() {
@@ -109,16 +102,14 @@ void GroupNamesGrid::TempTxt_Change() {
 }
 
 void GroupNamesGrid::SetGroups() {
-  const int g = m_settings.NumberOfGroups;
+  const RandomizationSettings& settings = m_model.settings();
+  const int g = settings.NumberOfGroups;
   const int oldRows = m_grid->rowCount();
   m_grid->setRowCount(g + 1);
   for (int r = oldRows; r <= g; ++r) makeRowItems(r);
-  syncNames();
   for (int i = 1; i <= g; ++i) {
-    if (cellText(i, kNameColumn).empty()) {
-      writeCell(i, 0, std::to_string(i));
-      writeCell(i, kNameColumn, "Group " + std::to_string(i));
-    }
+    m_grid->item(i, 0)->setText(QString::number(i));
+    m_grid->item(i, kNameColumn)->setText(qs(settings.GroupNames[static_cast<size_t>(i - 1)]));
   }
   m_editedRow = 0;
   m_tempTxt->setText(QString());

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/RandomizationSettings.h"
+#include "settings/SettingsFile.h"
 
 class QTableWidget;
 
@@ -12,18 +12,19 @@ namespace sortilex {
 class FocusLineEdit;
 
 /// The group names grid and its editor box: column 0 holds the group numbers, column 1 the
-/// names, row 0 holds no group. The box writes every change of its text into the edited cell,
-/// and the settings record's GroupNames always equal column 1, rows 1 to NumberOfGroups.
+/// names, row 0 holds no group. The grid shows the window model's group rows; the box writes
+/// every change of its text into the edited cell and the model.
 class GroupNamesGrid {
  public:
   static constexpr int kNameColumn = 1;
 
-  GroupNamesGrid(QTableWidget* grid, FocusLineEdit* tempTxt, RandomizationSettings& settings);
+  GroupNamesGrid(QTableWidget* grid, FocusLineEdit* tempTxt, PlainSettingsModel& model);
 
   /// Start-up: numbers rows 1 and 2 and makes row 1 current.
   void numberInitialRows();
 
-  /// One row per group; rows without a name get their number and a default name.
+  /// One row per group of the model, after its number of groups changed (the model gives rows
+  /// without a name their default name).
   void SetGroups();
 
   /// Puts a name into row (1 to NumberOfGroups) as program code does: the cell becomes
@@ -40,11 +41,10 @@ class GroupNamesGrid {
   void TempTxt_Change();
   void writeCell(int row, int column, const std::string& text);
   void makeRowItems(int row);
-  void syncNames();
 
   QTableWidget* m_grid;
   FocusLineEdit* m_tempTxt;
-  RandomizationSettings& m_settings;
+  PlainSettingsModel& m_model;
   int m_editedRow = 0;
   int m_editedColumn = kNameColumn;
 };

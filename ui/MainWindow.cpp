@@ -18,13 +18,13 @@
 #include "engine/SampleSize.h"
 #include "options/qt/OptionsDialog.h"
 #include "output/qt/OutputDestinations.h"
-#include "uibase/PointerShape.h"
 #include "settings/qt/SettingsDialogs.h"
 #include "ui/AboutBox.h"
-#include "uibase/FocusLineEdit.h"
-#include "uibase/SingleLineValidator.h"
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
+#include "uibase/FocusLineEdit.h"
+#include "uibase/PointerShape.h"
+#include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
 
 namespace sortilex {
@@ -54,18 +54,11 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   buildControls(client);
   buildMenus();
 
-  m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_settings);
+  m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_model);
   m_destinations = std::make_unique<OutputDestinations>(m_settings, m_services, CMDialog, this);
   m_generate = std::make_unique<GenerateCommand>(
-      m_settings, m_options, *m_destinations, m_services, m_alphaNumChars, this,
+      m_model, m_options, *m_destinations, m_services, m_alphaNumChars, this,
       [this] { SampSizeTxt->setFocus(Qt::OtherFocusReason); });
-  m_generate->sampleSizeOutOfRange = [this] { return m_sampleSizeOutOfRange; };
-
-  showOptionsDialog = [this] {
-    frmOptions dialog(m_options, m_settings, m_services, this);
-    dialog.exec();
-  };
-  showAboutBox = [](QDialog& box) { box.exec(); };
 
   // The end of the user's session closes the window without a close event on some desktops.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -237,16 +230,14 @@ void Form1::exitSave() {
 
 void Form1::nogHsb_Change() {
   nogLbl->setText(QString::number(nogHsb->value()));
-  m_settings.NumberOfGroups = static_cast<int16_t>(nogHsb->value());
+  m_model.setNumberOfGroups(static_cast<int16_t>(nogHsb->value()));
   m_names->SetGroups();
 }
 
 void Form1::SampSizeTxt_Change() {
-  const SampleSizeReading reading = readSampleSize(SampSizeTxt->text().toStdString());
-  m_settings.SampleSize = reading.value;
-  m_sampleSizeOutOfRange = reading.outOfRange;
+  m_model.setSampleSizeText(SampSizeTxt->text().toStdString());
   // A number too large to hold still enables the item, whose command then says why.
-  mnuView[1]->setEnabled(m_settings.SampleSize != 0 || m_sampleSizeOutOfRange);
+  mnuView[1]->setEnabled(m_settings.SampleSize != 0 || m_model.sampleSizeOutOfRange());
 }
 
 void Form1::SampSizeTxt_GotFocus() { SampSizeTxt->selectAll(); }
@@ -275,22 +266,19 @@ void Form1::mnuView_Click(int Index) {
     return;
   }
   if (Index != 1) return;
-  if (m_sampleSizeOutOfRange) {
-    m_services.messages.showMessage(kMsgSampleSizeRange);
+  if (refuseSampleSize(m_model, m_services.messages)) {
     SampSizeTxt->setFocus(Qt::OtherFocusReason);
-  } else if (m_settings.SampleSize > 0) {
-    showOptionsDialog();
-    showDefaultPointer();
-  } else {
-    m_services.messages.showMessage(kMsgSpecifySampleSize);
-    SampSizeTxt->setFocus(Qt::OtherFocusReason);
+    return;
   }
+  frmOptions dialog(m_options, m_settings, m_services, this);
+  dialog.run();
+  showDefaultPointer();
 }
 
 void Form1::mnuOutput_Click(int Index) {
   for (QAction* item : mnuOutput) item->setChecked(false);
   if (Index >= 0 && Index < 3) mnuOutput[Index]->setChecked(true);
-  m_settings.OutputOption = static_cast<OutputKind>(Index);
+  m_model.clickOutputItem(static_cast<int16_t>(Index));
 }
 
 void Form1::mnuHelp_Click(int Index) {
@@ -298,7 +286,7 @@ void Form1::mnuHelp_Click(int Index) {
     m_services.shell.OpenInBrowser(m_services.folders.helpPagePath, this);
   } else if (Index == 2) {
     frmAbout box(m_services, this);
-    showAboutBox(box);
+    m_services.windows.showModal(box);
   }
 }
 
@@ -317,19 +305,7 @@ void Form1::SetSettings(const std::string& FileNameStr, bool Announce) {
 }
 
 SettingsFileValues Form1::settingsValues() const {
-  SettingsFileValues v;
-  v.numberOfGroups = m_settings.NumberOfGroups;
-  for (int i = 1; i <= m_settings.NumberOfGroups; ++i)
-    v.groupNames.push_back(m_names->cellText(i, GroupNamesGrid::kNameColumn));
-  v.sampleSize = m_settings.SampleSize;
-  v.codeAlphaNum = m_options.CodeAlphaNum();
-  v.codeSeqRandom = m_options.CodeSeqRandom();
-  v.codeLength = m_options.CodeLength();
-  v.blockOption = m_options.prBlockOption();
-  v.eqBlockSize = m_options.prEqBlockSize();
-  v.unEqBlockSize = m_options.prUnEqBlockSize();
-  v.outputOption = m_settings.OutputOption;
-  return v;
+  return PlainSettingsModel::valuesOf(m_settings);
 }
 
 int16_t Form1::numberOfGroups() const { return m_settings.NumberOfGroups; }
@@ -338,13 +314,13 @@ void Form1::setGroupName(int16_t row, const std::string& name) { m_names->setNam
 void Form1::setSampleSizeText(const std::string& text) {
   SampSizeTxt->setText(QString::fromStdString(text));
 }
-void Form1::setCodeAlphaNum(AlphaNumKind value) { m_options.setCodeAlphaNum(value); }
-void Form1::setCodeSeqRandom(SeqRandomKind value) { m_options.setCodeSeqRandom(value); }
-void Form1::setCodeLength(int16_t value) { m_options.setCodeLength(value); }
-void Form1::setBlockOption(BlockOptionKind value) { m_options.setPrBlockOption(value); }
-void Form1::setEqBlockSize(const std::string& text) { m_options.setPrEqBlockSize(text); }
-void Form1::setUnEqBlockSize(const std::string& text) { m_options.setPrUnEqBlockSize(text); }
+void Form1::setCodeAlphaNum(AlphaNumKind value) { m_model.setCodeAlphaNum(value); }
+void Form1::setCodeSeqRandom(SeqRandomKind value) { m_model.setCodeSeqRandom(value); }
+void Form1::setCodeLength(int16_t value) { m_model.setCodeLength(value); }
+void Form1::setBlockOption(BlockOptionKind value) { m_model.setBlockOption(value); }
+void Form1::setEqBlockSize(const std::string& text) { m_model.setEqBlockSize(text); }
+void Form1::setUnEqBlockSize(const std::string& text) { m_model.setUnEqBlockSize(text); }
 void Form1::clickOutputItem(int16_t index) { mnuOutput_Click(index); }
-void Form1::setSigLevel(float level) { m_options.setSigLevel(level); }
+void Form1::setSigLevel(float level) { m_model.setSigLevel(level); }
 
 }  // namespace sortilex

@@ -71,12 +71,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   GroupNamesGrid& groupNames() { return *m_names; }
   GenerateCommand& generateCommand() { return *m_generate; }
   OutputDestinations& destinations() { return *m_destinations; }
-  bool sampleSizeOutOfRange() const { return m_sampleSizeOutOfRange; }
-
-  /// How View > "Option..." shows the options dialog and Help > "About..." the about box;
-  /// tests replace them to stay out of modal loops.
-  std::function<void()> showOptionsDialog;
-  std::function<void(QDialog&)> showAboutBox;
+  const PlainSettingsModel& model() const { return m_model; }
+  bool sampleSizeOutOfRange() const { return m_model.sampleSizeOutOfRange(); }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -91,10 +87,10 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
 
   PlatformServices& m_services;
   RandomizationSettings m_settings;
+  PlainSettingsModel m_model{m_settings};  // the window shows it; its handlers write it
   OptionsState m_options{m_settings};
   FileDialogState CMDialog;
   AlphaNumTable m_alphaNumChars{};
-  bool m_sampleSizeOutOfRange = false;
 
   QLabel* Label1 = nullptr;
   QLabel* nogLbl = nullptr;

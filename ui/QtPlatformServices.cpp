@@ -124,6 +124,8 @@ void QtSysInfoService::StartSysInfo() {
   m_messages.showMessage(kMsgSysInfoUnavailable);
 }
 
+void QtWindowService::showModal(QDialog& window) { window.exec(); }
+
 std::string qtFilterFromPipes(const std::string& filter) {
   const auto parts = splitAt(filter, '|');
   std::string out;

@@ -66,6 +66,12 @@ class QtSysInfoService : public SysInfoService {
   std::vector<std::string> m_candidates;
 };
 
+/// The program's modal windows, each run in its own event loop.
+class QtWindowService : public WindowService {
+ public:
+  void showModal(QDialog& window) override;
+};
+
 /// Converts "desc|pattern|desc|pattern" into QFileDialog's "desc (pattern);;..." form. A
 /// description that already names its pattern in brackets is kept as it is.
 std::string qtFilterFromPipes(const std::string& filter);

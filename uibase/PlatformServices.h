@@ -8,16 +8,13 @@
 #include "engine/RandomSource.h"
 #include "util/SortilexError.h"
 
+class QDialog;
 class QWidget;
 
 namespace sortilex {
 
 /// Message boxes: OK only, the program's title unless a message names its own caption.
-class MessageService : public MessageSink {
- public:
-  /// The three-line error report in a plain message box.
-  void showErrorReport(const SortilexError& error) { showMessage(errorReportText(error)); }
-};
+using MessageService = MessageSink;
 
 /// A file dialog's settings, kept from one use to the next (the main window shares one).
 /// The filter is written "description|pattern|description|pattern".
@@ -67,6 +64,14 @@ class SysInfoService {
   virtual void StartSysInfo() = 0;
 };
 
+/// Shows the program's own modal windows (options dialog, about box, output window); tests
+/// answer them instead of entering a modal loop.
+class WindowService {
+ public:
+  virtual ~WindowService() = default;
+  virtual void showModal(QDialog& window) = 0;
+};
+
 /// The program's folders.
 struct AppFolders {
   std::string programFolder;  // where the executable lives
@@ -83,6 +88,7 @@ struct PlatformServices {
   ShellService& shell;
   ClipboardService& clipboard;
   SysInfoService& sysInfo;
+  WindowService& windows;
   RandomSource& random;
   AppFolders folders;
 };

@@ -17,11 +17,11 @@ bool parseBounded(std::string_view text, uint64_t lo, uint64_t hi, uint64_t& val
   return result.ec == std::errc() && value >= lo && value <= hi;
 }
 
-std::optional<CliFormat> parseFormat(std::string_view text) {
-  if (text == "html") return CliFormat::Html;
-  if (text == "text") return CliFormat::Text;
-  if (text == "window") return CliFormat::Window;
-  if (text == "clipboard") return CliFormat::Clipboard;
+std::optional<ListingFormat> parseFormat(std::string_view text) {
+  if (text == "html") return ListingFormat::Html;
+  if (text == "text") return ListingFormat::Text;
+  if (text == "window") return ListingFormat::Window;
+  if (text == "clipboard") return ListingFormat::Clipboard;
   return std::nullopt;
 }
 

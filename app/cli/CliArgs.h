@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-namespace sortilex {
+#include "output/Listings.h"
 
-/// The listing kinds the tool can write.
-enum class CliFormat { Html, Text, Window, Clipboard };
+namespace sortilex {
 
 struct CliOptions {
   std::string settingsPath;
   std::string outputPath = "-";  // "-" is standard output
-  std::optional<CliFormat> format;
+  std::optional<ListingFormat> format;
   int16_t columns = 6;
   int16_t cellSpacing = 1;
   bool border = false;

@@ -4,20 +4,17 @@
 #include <sstream>
 #include <string>
 
-#include "engine/RunsReport.h"
 #include "engine/Clock.h"
-#include "engine/GenerationCheck.h"
 #include "engine/Numbers.h"
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
-#include "engine/SampleSize.h"
-#include "util/SortilexError.h"
 #include "engine/SubjectCodes.h"
+#include "generation/Generation.h"
 #include "options/OptionsState.h"
-#include "util/AtomicFile.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
 #include "util/FloatText.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -41,14 +38,74 @@ class CliOptionsView : public OptionsView {
   int16_t m_cellSpacing;
 };
 
-std::optional<CliFormat> formatFor(const CliOptions& options, MessageSink& messages) {
+/// The command line's choices as the user's edits in the opened dialog, then OK.
+class CliFrontEnd : public GenerationFrontEnd, private OptionsEditor {
+ public:
+  CliFrontEnd(const CliOptions& options, RandomizationSettings& settings, MessageSink& messages,
+              RandomSource& random)
+      : m_cli(options), m_settings(settings), m_messages(messages), m_random(random) {}
+
+  bool reviewOptions(OptionsState& options) override {
+    m_state = &options;
+    return options.review(*this);
+  }
+
+ private:
+  void showOpened() override {}
+  void edit() override {
+    m_settings.Columns = m_cli.columns;
+    std::string levelText = floatText(m_settings.SigLevel, FloatNotation::Fixed);
+    if (m_cli.runsTestLevel) {
+      m_state->setPerformRuns(true);
+      levelText = *m_cli.runsTestLevel;
+      m_state->setSigLevel(static_cast<float>(leadingNumberValue(levelText)));
+    }
+    CliOptionsView view(levelText, m_cli.border, m_cli.cellSpacing);
+    m_state->pressOK(view, m_messages, m_random);
+  }
+
+  const CliOptions& m_cli;
+  RandomizationSettings& m_settings;
+  MessageSink& m_messages;
+  RandomSource& m_random;
+  OptionsState* m_state = nullptr;
+};
+
+/// A file of the chosen format, or standard output. Standard output gets the list only when
+/// it was made whole in memory, so a failure never leaves half a list in a pipe.
+class CliDestination : public ListingDestination {
+ public:
+  CliDestination(ListingFormat format, const std::string& path, std::ostream& out)
+      : m_format(format), m_path(path), m_out(out) {}
+
+  bool deliver(ListingJob job) override {
+    if (m_path != "-") {
+      writeListingFile(m_format, m_path, job);
+      return true;
+    }
+    std::ostringstream text;
+    writeListing(m_format, text, job);
+    const std::string bytes = text.str();
+    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_out.flush();
+    if (!m_out) throw fileAccessError("sortilex-cli", "standard output");
+    return true;
+  }
+
+ private:
+  ListingFormat m_format;
+  const std::string& m_path;
+  std::ostream& m_out;
+};
+
+std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& messages) {
   if (options.format) return options.format;
-  if (options.outputPath == "-") return CliFormat::Text;
+  if (options.outputPath == "-") return ListingFormat::Text;
   switch (listingKindForPath(options.outputPath)) {
     case ListingKind::Html:
-      return CliFormat::Html;
+      return ListingFormat::Html;
     case ListingKind::Text:
-      return CliFormat::Text;
+      return ListingFormat::Text;
     case ListingKind::Refused:
       break;
   }
@@ -56,47 +113,10 @@ std::optional<CliFormat> formatFor(const CliOptions& options, MessageSink& messa
   return std::nullopt;
 }
 
-/// Writes the whole list to memory, so that nothing reaches the stream unless it all worked.
-std::string listingText(CliFormat format, ListingJob job) {
-  if (format == CliFormat::Clipboard) return clipboardListingText(job);
-  std::ostringstream text;
-  if (format == CliFormat::Html) {
-    writeHtmlListing(text, job);
-  } else if (format == CliFormat::Window) {
-    writeWindowListing(text, job);
-  } else {
-    writeTextListing(text, job);
-  }
-  return text.str();
-}
-
-void writeListingFile(CliFormat format, const std::string& path, ListingJob job) {
-  switch (format) {
-    case CliFormat::Html:
-      GenerateHtm(path, job);
-      return;
-    case CliFormat::Text:
-      GenerateText(path, job);
-      return;
-    case CliFormat::Window:
-      writeWindowFile(path, job);
-      return;
-    case CliFormat::Clipboard:
-      writeFileAtomically(
-          path,
-          [&job](std::ostream& out) {
-            const std::string text = clipboardListingText(job);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-          },
-          "OutputToClipBoard");
-      return;
-  }
-}
-
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) {
-  const std::optional<CliFormat> format = formatFor(options, messages);
+  const std::optional<ListingFormat> format = formatFor(options, messages);
   if (!format) return kExitRefused;
 
   RandomizationSettings settings;
@@ -105,17 +125,6 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
     readSettingsFile(options.settingsPath, model);
   } catch (const SortilexError& error) {
     messages.showMessage(errorReportText(error));
-    return kExitRefused;
-  }
-
-  settings.MinPValue = 1.0f;
-  settings.MaxPValue = 0.0f;
-  if (model.sampleSizeOutOfRange()) {
-    messages.showMessage(kMsgSampleSizeRange);
-    return kExitRefused;
-  }
-  if (settings.SampleSize <= 0) {
-    messages.showMessage(kMsgSpecifySampleSize);
     return kExitRefused;
   }
 
@@ -128,46 +137,12 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   RandomSource random(*clock);
   random.setSeed(options.seed ? *options.seed : RandomSource::entropySeed());
 
-  // The options dialog: opening takes the snapshot and raises the code length; then the
-  // command line's choices are the user's edits, and OK validates them.
   OptionsState state(settings);
-  state.setLoading(true);
-  state.takeSnapshot();
-  state.fitCodeLengthForOpening();
-  state.setLoading(false);
-  settings.Columns = options.columns;
-  std::string levelText = floatText(settings.SigLevel, FloatNotation::Fixed);
-  if (options.runsTestLevel) {
-    state.setPerformRuns(true);
-    levelText = *options.runsTestLevel;
-    state.setSigLevel(static_cast<float>(leadingNumberValue(levelText)));
-  }
-  CliOptionsView view(levelText, options.border, options.cellSpacing);
-  if (!state.pressOK(view, messages, random)) return kExitRefused;
-
-  if (!CanGenerate(settings, messages)) return kExitRefused;
-
-  try {
-    const AlphaNumTable table = BuildAlphaNumChar();
-    const SubjectCodes codes = CreateCodeArr(settings, random, table);
-    const ListingJob job{settings, codes, random, messages};
-    if (options.outputPath == "-") {
-      const std::string text = listingText(*format, job);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      if (!out) throw fileAccessError("sortilex-cli", "standard output");
-    } else {
-      writeListingFile(*format, options.outputPath, job);
-    }
-  } catch (const SortilexError& error) {
-    messages.showMessage(errorReportText(error));
-    return kExitRefused;
-  }
-
-  if (settings.PerformRuns) {
-    messages.showMessage(runsTestReport(settings.MinPValue, settings.MaxPValue, "."));
-  }
-  return kExitWritten;
+  const AlphaNumTable table = BuildAlphaNumChar();
+  CliFrontEnd frontEnd(options, settings, messages, random);
+  CliDestination destination(*format, options.outputPath, out);
+  Generation generation(model, state, messages, random, table);
+  return generation.run(frontEnd, destination) ? kExitWritten : kExitRefused;
 }
 
 }  // namespace sortilex

@@ -158,7 +158,6 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
   showPanel(0);
-  loadControls();
 
   if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -305,10 +304,12 @@ void frmOptions::setTabOrder() {
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void frmOptions::loadControls() {
-  m_state.setLoading(true);
+bool frmOptions::run() { return m_state.review(*this); }
+
+void frmOptions::edit() { m_services.windows.showModal(*this); }
+
+void frmOptions::showOpened() {
   m_levelTxt->setText(levelAsText(m_state.SigLevel()));
-  m_state.takeSnapshot();
   m_performRunsChk->setChecked(m_state.PerformRuns());
 
   m_alphaNumOpt[std::clamp(static_cast<int>(m_state.CodeAlphaNum()), 0, 2)]->setChecked(true);
@@ -319,7 +320,6 @@ void frmOptions::loadControls() {
 
   const int minimum = std::clamp<int>(OptionsState::codeLengthMinimum(m_settings.SampleSize), 1,
                                       m_lenHsb->maximum());
-  m_state.fitCodeLengthForOpening();
   const int16_t length = m_state.CodeLength();
   m_lenHsb->setMinimum(minimum);
   m_lenHsb->setValue(length);
@@ -329,7 +329,6 @@ void frmOptions::loadControls() {
 
   m_eqBlockSizeTxt->setText(QString::fromStdString(m_state.prEqBlockSize()));
   m_unEqBlockSizeTxt->setText(QString::fromStdString(m_state.prUnEqBlockSize()));
-  m_state.setLoading(false);
 
   m_colHsb->setValue(m_settings.Columns);
   m_colLbl->setText(QString::number(m_colHsb->value()));

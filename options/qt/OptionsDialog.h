@@ -19,10 +19,13 @@ namespace sortilex {
 
 /// The options dialog: four tabs of block, code, format and statistics options. Shown modally;
 /// the close box and Esc act as Cancel.
-class frmOptions : public QDialog, public OptionsView {
+class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
  public:
   frmOptions(OptionsState& state, RandomizationSettings& settings, PlatformServices& services,
              QWidget* parent);
+
+  /// Opens the options in this dialog and shows it modally; true after a valid OK.
+  bool run();
 
   // OptionsView
   void selectTab(OptionsTab tab) override;
@@ -44,7 +47,9 @@ class frmOptions : public QDialog, public OptionsView {
   void buildFormatPanel(QWidget* panel);
   void buildStatisticsPanel(QWidget* panel);
   void setTabOrder();
-  void loadControls();
+  // OptionsEditor
+  void showOpened() override;
+  void edit() override;
   void showPanel(int index);
   bool handleCtrlTab(QEvent* e);
   void blockOptionClicked(int index);

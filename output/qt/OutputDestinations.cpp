@@ -3,10 +3,10 @@
 #include <QDialog>
 #include <filesystem>
 
-#include "util/SortilexError.h"
 #include "output/Listings.h"
 #include "output/qt/OutputFrm.h"
 #include "uibase/PointerShape.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -26,8 +26,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 OutputDestinations::OutputDestinations(RandomizationSettings& settings, PlatformServices& services,
                                        FileDialogState& cmDialog, QWidget* mainWindow)
-    : showOutputWindow([](QDialog& window) { window.exec(); }),
-      m_settings(settings),
+    : m_settings(settings),
       m_services(services),
       m_cmDialog(cmDialog),
       m_mainWindow(mainWindow),
@@ -38,7 +37,19 @@ bool OutputDestinations::isHelpPage(const std::string& path) const {
   return !help.empty() && sameFile(path, help);
 }
 
-bool OutputDestinations::OutputToFile(const SubjectCodes& codes) {
+bool OutputDestinations::deliver(ListingJob job) {
+  switch (m_settings.OutputOption) {
+    case OutputKind::ToFile:
+      return OutputToFile(job);
+    case OutputKind::ToWindow:
+      return OutputToWindow(job);
+    case OutputKind::ToClipboard:
+      return OutputToClipBoard(job);
+  }
+  return false;
+}
+
+bool OutputDestinations::OutputToFile(ListingJob job) {
   for (;;) {
     m_cmDialog.overwritePrompt = true;
     m_cmDialog.fileName = "output";
@@ -62,17 +73,8 @@ bool OutputDestinations::OutputToFile(const SubjectCodes& codes) {
       m_services.messages.showMessage(kMsgOnlyHtmOrText);
       continue;
     }
-    try {
-      ListingJob job{m_settings, codes, m_services.random, m_services.messages};
-      if (kind == ListingKind::Html) {
-        GenerateHtm(path, job);
-      } else {
-        GenerateText(path, job);
-      }
-    } catch (const SortilexError& e) {
-      m_services.messages.showErrorReport(e);
-      return false;
-    }
+    writeListingFile(kind == ListingKind::Html ? ListingFormat::Html : ListingFormat::Text, path,
+                     job);
     m_services.shell.OpenInBrowser(path, m_mainWindow);
     return true;
   }
@@ -89,31 +91,18 @@ std::string OutputDestinations::temporaryWindowFilePath() {
   }
 }
 
-bool OutputDestinations::OutputToWindow(const SubjectCodes& codes) {
-  std::string path;
-  try {
-    path = temporaryWindowFilePath();
-    writeWindowFile(path, ListingJob{m_settings, codes, m_services.random, m_services.messages});
-  } catch (const SortilexError& e) {
-    m_services.messages.showErrorReport(e);
-    return false;
-  }
+bool OutputDestinations::OutputToWindow(ListingJob job) {
+  const std::string path = temporaryWindowFilePath();
+  writeListingFile(ListingFormat::Window, path, job);
   OutputFrm window(m_services, m_mainWindow);
   window.setDeleteOnClose(true);
   window.loadFile(path);
-  showOutputWindow(window);
+  m_services.windows.showModal(window);
   return true;
 }
 
-bool OutputDestinations::OutputToClipBoard(const SubjectCodes& codes) {
-  std::string text;
-  try {
-    text =
-        clipboardListingText(ListingJob{m_settings, codes, m_services.random, m_services.messages});
-  } catch (const SortilexError& e) {
-    m_services.messages.showErrorReport(e);
-    return false;
-  }
+bool OutputDestinations::OutputToClipBoard(ListingJob job) {
+  const std::string text = clipboardListingText(job);
   if (!m_services.clipboard.CopyToClipboard(text)) return false;
   m_services.messages.showMessage(kMsgCopiedToClipboard);
   return true;
@@ -136,7 +125,7 @@ void OutputDestinations::DisplayRandomFile() {
   OutputFrm window(m_services, m_mainWindow);
   window.setDeleteOnClose(false);
   window.loadFile(path);
-  showOutputWindow(window);
+  m_services.windows.showModal(window);
 }
 
 }  // namespace sortilex

@@ -5,6 +5,8 @@
 
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
+#include "generation/Generation.h"
+#include "output/Listings.h"
 #include "uibase/PlatformServices.h"
 
 class QDialog;
@@ -18,23 +20,23 @@ inline constexpr const char* kListingFilter = "htm file (*.htm)|*.htm|Text file 
 
 /// Where a generated list goes: a file opened in its associated program, the output window or
 /// the clipboard; and the View command that shows an earlier list file.
-class OutputDestinations {
+class OutputDestinations : public ListingDestination {
  public:
   OutputDestinations(RandomizationSettings& settings, PlatformServices& services,
                      FileDialogState& cmDialog, QWidget* mainWindow);
 
-  // Each returns true when the whole list was delivered, false after a cancel or a reported
-  // error.
-  bool OutputToFile(const SubjectCodes& codes);
-  bool OutputToWindow(const SubjectCodes& codes);
-  bool OutputToClipBoard(const SubjectCodes& codes);
+  /// Sends the list to the destination of the Output menu; true when it was delivered whole.
+  bool deliver(ListingJob job) override;
+
+  // Each returns true when the whole list was delivered, false after a cancel; errors of the
+  // walk and the writers are raised to the generation, which reports them.
+  bool OutputToFile(ListingJob job);
+  bool OutputToWindow(ListingJob job);
+  bool OutputToClipBoard(ListingJob job);
 
   void DisplayRandomFile();
   /// Asks for an existing list file; empty when the user cancelled.
   std::string GetRandomFileName();
-
-  /// Shows the output window modally; tests replace it to answer the window themselves.
-  std::function<void(QDialog&)> showOutputWindow;
 
  private:
   bool isHelpPage(const std::string& path) const;

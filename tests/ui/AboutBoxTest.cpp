@@ -54,7 +54,7 @@ TEST_F(AboutBoxTest, HelpMenuOpensTheHelpPageAndTheAboutBox) {
   EXPECT_EQ(shell.opened, std::vector<std::string>{services.folders.helpPagePath});
 
   QString shownCaption;
-  form->showAboutBox = [&](QDialog& box) { shownCaption = box.windowTitle(); };
+  env.windows.onShow = [&](QDialog& box) { shownCaption = box.windowTitle(); };
   child<QAction>("mnuHelp2")->trigger();
   EXPECT_EQ(shownCaption, "About Sortilex");
 }

@@ -9,7 +9,8 @@
 #include <regex>
 
 #include "output/qt/OutputFrm.h"
-#include "tests/ui/GenTestServices.h"
+#include "tests/support/FakeServices.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -26,7 +27,7 @@ class DestinationsTest : public ::testing::Test {
     settings.Schedule = {0, 4};
     codes = CreateCodeArr(settings, env.random, BuildAlphaNumChar());
     cmDialog.defaultExtension = "htm";
-    destinations.showOutputWindow = [this](QDialog& window) {
+    env.windows.onShow = [this](QDialog& window) {
       auto& frm = static_cast<OutputFrm&>(window);
       shownPath = frm.OutputFileName();
       shownFileExisted = fs::exists(shownPath);
@@ -42,11 +43,12 @@ class DestinationsTest : public ::testing::Test {
     return out;
   }
 
-  testing::GenTestServices env;
+  testing::FakeServices env;
   RandomizationSettings settings;
   FileDialogState cmDialog;
   OutputDestinations destinations{settings, env.services, cmDialog, nullptr};
   SubjectCodes codes;
+  ListingJob job{settings, codes, env.random, env.messages};
   std::string shownPath, shownText;
   bool shownFileExisted = false;
 };
@@ -62,8 +64,8 @@ TEST_F(DestinationsTest, ToFileWritesTheListingItsNameAsksForAndOpensIt) {
     const std::string path = env.path(c.name);
     env.fileDialogs.answers = {path};
     env.shell.opened.clear();
-    EXPECT_TRUE(destinations.OutputToFile(codes));
-    EXPECT_NE(testing::GenTestServices::readFile(path).find(c.marker), std::string::npos);
+    EXPECT_TRUE(destinations.OutputToFile(job));
+    EXPECT_NE(testing::FakeServices::readFile(path).find(c.marker), std::string::npos);
     EXPECT_EQ(env.shell.opened, std::vector<std::string>{path});
   }
   const auto& use = env.fileDialogs.uses.back();
@@ -88,7 +90,7 @@ TEST_F(DestinationsTest, ToFileRefusesTheHelpPageInAnySpellingAndOtherKinds) {
                              env.path("link.htm"),
                              env.path("list.html"),
                              good};
-  const bool delivered = destinations.OutputToFile(codes);
+  const bool delivered = destinations.OutputToFile(job);
   fs::current_path(before);
 
   EXPECT_TRUE(delivered);
@@ -101,7 +103,7 @@ TEST_F(DestinationsTest, ToFileRefusesTheHelpPageInAnySpellingAndOtherKinds) {
   ASSERT_EQ(uses.size(), 6u);
   EXPECT_EQ(uses[1].state.fileName, env.services.folders.helpPagePath);
   EXPECT_EQ(uses[5].state.fileName, "output");
-  EXPECT_EQ(testing::GenTestServices::readFile(env.services.folders.helpPagePath),
+  EXPECT_EQ(testing::FakeServices::readFile(env.services.folders.helpPagePath),
             "<html>help</html>");
   EXPECT_EQ(env.shell.opened, std::vector<std::string>{good});
   EXPECT_FALSE(fs::exists(env.path("list.html")));
@@ -109,30 +111,29 @@ TEST_F(DestinationsTest, ToFileRefusesTheHelpPageInAnySpellingAndOtherKinds) {
 
 TEST_F(DestinationsTest, ToFileCancelOrAWriteFailureOpensNothing) {
   env.fileDialogs.answers = {std::nullopt};
-  EXPECT_FALSE(destinations.OutputToFile(codes));
+  EXPECT_FALSE(destinations.OutputToFile(job));
   EXPECT_TRUE(env.messages.shown.empty());
 
   env.fileDialogs.answers = {env.path("missing-folder/list.htm")};
-  EXPECT_FALSE(destinations.OutputToFile(codes));
-  ASSERT_EQ(env.messages.shown.size(), 1u);
-  EXPECT_EQ(env.messages.shown[0].text.rfind("Error Description: ", 0), 0u);
+  // The generation reports what the writer raised.
+  EXPECT_THROW(destinations.OutputToFile(job), SortilexError);
   EXPECT_TRUE(env.shell.opened.empty());
   EXPECT_TRUE(writtenFiles().empty());
 }
 
 TEST_F(DestinationsTest, ToClipboardCopiesAndReportsOnlyACopyThatWentThrough) {
-  EXPECT_TRUE(destinations.OutputToClipBoard(codes));
+  EXPECT_TRUE(destinations.OutputToClipBoard(job));
   ASSERT_EQ(env.clipboard.copied.size(), 1u);
   EXPECT_NE(env.clipboard.copied[0].find("Placebo"), std::string::npos);
   EXPECT_EQ(env.messages.texts(), std::vector<std::string>{kMsgCopiedToClipboard});
 
   env.clipboard.succeed = false;
-  EXPECT_FALSE(destinations.OutputToClipBoard(codes));
+  EXPECT_FALSE(destinations.OutputToClipBoard(job));
   EXPECT_EQ(env.messages.shown.size(), 1u);
 }
 
 TEST_F(DestinationsTest, ToWindowShowsATemporaryFileAndRemovesItAfterwards) {
-  EXPECT_TRUE(destinations.OutputToWindow(codes));
+  EXPECT_TRUE(destinations.OutputToWindow(job));
   EXPECT_TRUE(shownFileExisted);
   EXPECT_EQ(fs::path(shownPath).parent_path(), env.folder);
   EXPECT_TRUE(
@@ -144,18 +145,16 @@ TEST_F(DestinationsTest, ToWindowShowsATemporaryFileAndRemovesItAfterwards) {
 
 TEST_F(DestinationsTest, ToWindowInAFolderThatCannotBeWrittenShowsNoWindow) {
   env.services.folders.dataFolder = env.path("missing-folder");
-  EXPECT_FALSE(destinations.OutputToWindow(codes));
+  EXPECT_THROW(destinations.OutputToWindow(job), SortilexError);
   EXPECT_TRUE(shownPath.empty());
-  ASSERT_EQ(env.messages.shown.size(), 1u);
-  EXPECT_EQ(env.messages.shown[0].text.rfind("Error Description: ", 0), 0u);
   EXPECT_TRUE(writtenFiles().empty());
 }
 
 TEST_F(DestinationsTest, RandomFileOpensPagesAndShowsTextThatStaysOnDisk) {
   const std::string page = env.path("old.htm");
   const std::string text = env.path("old.txt");
-  testing::GenTestServices::writeFile(page, "<html></html>");
-  testing::GenTestServices::writeFile(text, "01: Drug\r\n");
+  testing::FakeServices::writeFile(page, "<html></html>");
+  testing::FakeServices::writeFile(text, "01: Drug\r\n");
   cmDialog.fileName = "last-used";
   cmDialog.overwritePrompt = true;
   env.fileDialogs.answers = {page, text, std::nullopt};

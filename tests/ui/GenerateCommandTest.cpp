@@ -6,29 +6,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "engine/SampleSize.h"
 #include "options/qt/OptionsDialog.h"
-#include "tests/ui/GenTestServices.h"
+#include "tests/support/FakeServices.h"
 
 namespace sortilex {
 namespace {
-
-TEST(RunsTestReportTest, FormatsOneOrBothValues) {
-  struct Case {
-    float min, max;
-    const char* point;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {0.5f, 0.5f, ".", "P value of Runs test = 0.5"},
-      {0.39894f, 0.39894f, ",", "P value of Runs test = 0,3989"},
-      {0.12345f, 0.9f, ".", "Runs test:\r\nMinimum P value = 0.1235\r\nMaximum P value = 0.9"},
-      {1.0f, 0.0f, ",", "Runs test:\r\nMinimum P value = 1,\r\nMaximum P value = 0,"},
-      {0.00004f, 0.99996f, ".", "Runs test:\r\nMinimum P value = 0.\r\nMaximum P value = 1."},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(runsTestReport(c.min, c.max, c.point), c.expected) << c.min << " " << c.max;
-  }
-}
 
 class GenerateCommandTest : public ::testing::Test {
  protected:
@@ -37,21 +20,21 @@ class GenerateCommandTest : public ::testing::Test {
     settings.GroupNames = {"A", "B"};
     settings.CodeLength = 3;
     settings.OutputOption = OutputKind::ToClipboard;
-    command.showOptionsDialog = [this] {
+    // The real dialog, answered as the user would.
+    env.windows.onShow = [this](QDialog& window) {
+      if (window.objectName() == "OutputFrm") {
+        windowShown = true;
+        window.reject();
+        return;
+      }
       ++dialogsShown;
       cursorBusyInDialog = QApplication::overrideCursor() != nullptr;
       if (answerOk) {
-        pressOkInRealDialog();
+        window.findChild<QPushButton*>("cmdOK")->click();
       } else {
-        options.pressCancel();
+        window.reject();
       }
     };
-  }
-  /// The real dialog, shown modally and confirmed as the user would.
-  void pressOkInRealDialog() {
-    frmOptions dialog(options, settings, env.services, nullptr);
-    QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QPushButton*>("cmdOK")->click(); });
-    dialog.exec();
   }
   std::vector<std::string> reports() {
     std::vector<std::string> out;
@@ -60,33 +43,33 @@ class GenerateCommandTest : public ::testing::Test {
     return out;
   }
 
-  testing::GenTestServices env;
+  testing::FakeServices env;
   RandomizationSettings settings;
+  PlainSettingsModel model{settings};
   OptionsState options{settings};
   FileDialogState cmDialog;
   OutputDestinations destinations{settings, env.services, cmDialog, nullptr};
   AlphaNumTable table = BuildAlphaNumChar();
   int focusRequests = 0;
   GenerateCommand command{
-      settings, options, destinations, env.services, table, nullptr, [this] { ++focusRequests; }};
+      model, options, destinations, env.services, table, nullptr, [this] { ++focusRequests; }};
   int dialogsShown = 0;
+  bool windowShown = false;
   bool answerOk = true;
   bool cursorBusyInDialog = false;
 };
 
 TEST_F(GenerateCommandTest, WithoutAUsableSampleSizeNothingOpens) {
   struct Case {
-    int16_t sampleSize;
-    bool outOfRange;
+    const char* sampleSizeText;
     const char* message;
   };
-  const Case cases[] = {{0, false, kMsgSpecifySampleSize}, {0, true, kMsgSampleSizeRange}};
+  const Case cases[] = {{"", kMsgSpecifySampleSize}, {"40000", kMsgSampleSizeRange}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     env.messages.shown.clear();
     focusRequests = 0;
-    settings.SampleSize = c.sampleSize;
-    command.sampleSizeOutOfRange = [&c] { return c.outOfRange; };
+    model.setSampleSizeText(c.sampleSizeText);
     settings.PerformRuns = true;
     command.mnuSequence_Click(2);
     EXPECT_EQ(env.messages.texts(), std::vector<std::string>{c.message});
@@ -153,11 +136,6 @@ TEST_F(GenerateCommandTest, EveryDestinationIsReachedByItsOption) {
   command.mnuSequence_Click(2);
   EXPECT_EQ(env.shell.opened, std::vector<std::string>{path});
 
-  bool windowShown = false;
-  destinations.showOutputWindow = [&](QDialog& w) {
-    windowShown = true;
-    w.reject();
-  };
   settings.OutputOption = OutputKind::ToWindow;
   command.mnuSequence_Click(2);
   EXPECT_TRUE(windowShown);

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QDialog>
 #include <QTest>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "engine/Clock.h"
 #include "engine/RandomSource.h"
 #include "settings/SettingsFile.h"
-#include "tests/ui/UiFakes.h"
+#include "tests/support/FakeServices.h"
 #include "ui/MainWindow.h"
 
 namespace sortilex::testing {
@@ -22,14 +20,14 @@ namespace sortilex::testing {
 class MainWindowFixture : public ::testing::Test {
  protected:
   MainWindowFixture() {
-    services.folders.programFolder = m_dir.path().toStdString();
-    services.folders.dataFolder = m_dir.path().toStdString();
-    services.folders.helpPagePath = m_dir.filePath("randomization.htm").toStdString();
+    // The options dialog is counted, not answered: it returns at once without OK or Cancel.
+    env.windows.onShow = [this](QDialog& window) {
+      if (window.objectName() == "frmOptions") ++optionsShown;
+    };
   }
 
   void start() {
     form = std::make_unique<Form1>(services);
-    form->showOptionsDialog = [this] { ++optionsShown; };
     form->Form_Load();
   }
 
@@ -46,14 +44,9 @@ class MainWindowFixture : public ::testing::Test {
     return widget;
   }
 
-  std::string path(const char* name) const { return m_dir.filePath(name).toStdString(); }
+  std::string path(const char* name) const { return env.path(name); }
 
-  static std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  static std::string readFile(const std::string& path) { return testing::readFile(path); }
 
   /// Makes the window active so that focus changes are delivered at once.
   void activate() {
@@ -61,15 +54,14 @@ class MainWindowFixture : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
 
-  QTemporaryDir m_dir;
-  FakeMessages messages;
-  FakeFileDialogs fileDialogs;
-  FakeShell shell;
-  FakeClipboard clipboard;
-  FakeSysInfo sysInfo;
-  FixedClock clock{100.0f};
-  RandomSource random{clock};
-  PlatformServices services{messages, fileDialogs, shell, clipboard, sysInfo, random, {}};
+  FakeServices env{100.0f};
+  RecordingMessages& messages = env.messages;
+  FakeFileDialogs& fileDialogs = env.fileDialogs;
+  FakeShell& shell = env.shell;
+  FakeClipboard& clipboard = env.clipboard;
+  FakeSysInfo& sysInfo = env.sysInfo;
+  RandomSource& random = env.random;
+  PlatformServices& services = env.services;
   std::unique_ptr<Form1> form;
   int optionsShown = 0;
 };

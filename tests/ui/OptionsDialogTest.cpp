@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "tests/ui/GenTestServices.h"
+#include "tests/support/FakeServices.h"
 
 namespace sortilex {
 namespace {
@@ -27,6 +27,8 @@ class OptionsDialogTest : public ::testing::Test {
 
   frmOptions& open() {
     dialog = std::make_unique<frmOptions>(state, settings, env.services, nullptr);
+    // Opens the options in the dialog; the fake window service returns without an answer.
+    dialog->run();
     dialog->show();
     dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -49,7 +51,7 @@ class OptionsDialogTest : public ::testing::Test {
     return out;
   }
 
-  testing::GenTestServices env;
+  testing::FakeServices env;
   RandomizationSettings settings;
   OptionsState state{settings};
   std::unique_ptr<frmOptions> dialog;
@@ -240,6 +242,7 @@ TEST_F(OptionsDialogTest, CloseBoxAndEscActAsCancel) {
     SCOPED_TRACE(useEsc ? "Esc" : "close box");
     settings.prBlockOption = BlockOptionKind::OnlyOneBlock;
     frmOptions modal(state, settings, env.services, nullptr);
+    env.windows.onShow = [](QDialog& window) { window.exec(); };
     QTimer::singleShot(0, &modal, [&] {
       QTest::mouseClick(modal.findChild<QRadioButton*>("BlkOpt3"), Qt::LeftButton);
       if (useEsc) {
@@ -248,7 +251,8 @@ TEST_F(OptionsDialogTest, CloseBoxAndEscActAsCancel) {
         modal.close();
       }
     });
-    EXPECT_EQ(modal.exec(), QDialog::Rejected);
+    EXPECT_FALSE(modal.run());
+    EXPECT_EQ(modal.result(), QDialog::Rejected);
     EXPECT_EQ(state.SelectedCmd(), 2);
     EXPECT_EQ(state.prBlockOption(), BlockOptionKind::OnlyOneBlock);
   }

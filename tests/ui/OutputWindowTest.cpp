@@ -7,7 +7,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "tests/ui/GenTestServices.h"
+#include "tests/support/FakeServices.h"
 
 namespace sortilex {
 namespace {
@@ -16,13 +16,13 @@ class OutputWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     shown = env.path("list.txt");
-    testing::GenTestServices::writeFile(shown, kContents);
+    testing::FakeServices::writeFile(shown, kContents);
   }
   QPlainTextEdit* text(OutputFrm& w) { return w.findChild<QPlainTextEdit*>("OutputTxt"); }
   QPushButton* button(OutputFrm& w, const char* name) { return w.findChild<QPushButton*>(name); }
 
   static constexpr const char* kContents = "A1: x\r\nA2: y\r\n====\r\n";
-  testing::GenTestServices env;
+  testing::FakeServices env;
   std::string shown;
 };
 
@@ -76,7 +76,7 @@ TEST_F(OutputWindowTest, SaveCopiesTheFileNotTheTypedTextAndRefusesOtherNames) {
     EXPECT_EQ(use.state.fileName, "output");
     EXPECT_TRUE(use.state.overwritePrompt);
   }
-  EXPECT_EQ(testing::GenTestServices::readFile(copy), kContents);
+  EXPECT_EQ(testing::FakeServices::readFile(copy), kContents);
   EXPECT_FALSE(std::filesystem::exists(env.path("copy.htm")));
 }
 
@@ -101,7 +101,7 @@ TEST_F(OutputWindowTest, ClosingDeletesOnlyATemporaryFile) {
   };
   for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
     SCOPED_TRACE(::testing::Message() << c.deleteOnClose << c.closeBox);
-    testing::GenTestServices::writeFile(shown, kContents);
+    testing::FakeServices::writeFile(shown, kContents);
     OutputFrm window(env.services, nullptr);
     window.setDeleteOnClose(c.deleteOnClose);
     window.loadFile(shown);

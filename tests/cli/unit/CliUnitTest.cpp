@@ -18,7 +18,7 @@ TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.settingsPath, "s.stg");
   EXPECT_EQ(r.options.outputPath, "out.htm");
-  EXPECT_EQ(r.options.format, CliFormat::Window);
+  EXPECT_EQ(r.options.format, ListingFormat::Window);
   EXPECT_EQ(r.options.columns, 10);
   EXPECT_EQ(r.options.cellSpacing, 0);
   EXPECT_TRUE(r.options.border);

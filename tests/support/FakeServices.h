@@ -1,0 +1,128 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/RandomSource.h"
+#include "tests/support/FileText.h"
+#include "tests/support/RecordingMessages.h"
+#include "uibase/PlatformServices.h"
+
+namespace sortilex::testing {
+
+using FakeMessages = RecordingMessages;
+
+/// Answers file dialogs from a script: each entry is a path, or nullopt for Cancel. Records the
+/// dialog state seen at every use.
+class FakeFileDialogs : public FileDialogService {
+ public:
+  struct Use {
+    bool save;
+    FileDialogState state;
+  };
+  std::optional<std::string> showOpen(FileDialogState& state, QWidget*) override {
+    return answer(state, false);
+  }
+  std::optional<std::string> showSave(FileDialogState& state, QWidget*) override {
+    return answer(state, true);
+  }
+  std::deque<std::optional<std::string>> answers;
+  std::vector<Use> uses;
+
+ private:
+  std::optional<std::string> answer(FileDialogState& state, bool save) {
+    uses.push_back({save, state});
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    if (a) state.fileName = *a;
+    return a;
+  }
+};
+
+class FakeShell : public ShellService {
+ public:
+  void OpenInBrowser(const std::string& path, QWidget*) override { opened.push_back(path); }
+  std::vector<std::string> opened;
+};
+
+class FakeClipboard : public ClipboardService {
+ public:
+  bool CopyToClipboard(const std::string& text) override {
+    if (!succeed) return false;
+    copied.push_back(text);
+    return true;
+  }
+  bool succeed = true;
+  std::vector<std::string> copied;
+};
+
+class FakeSysInfo : public SysInfoService {
+ public:
+  void StartSysInfo() override { ++starts; }
+  int starts = 0;
+};
+
+/// The program's modal windows, answered by the test: onShow runs instead of the window's own
+/// event loop (nothing by default, so the window returns at once with no answer).
+class FakeWindows : public WindowService {
+ public:
+  void showModal(QDialog& window) override {
+    ++shownCount;
+    if (onShow) onShow(window);
+  }
+  std::function<void(QDialog&)> onShow;
+  int shownCount = 0;
+};
+
+/// Fakes for every platform service, a fixed-clock random stream and a scratch data folder
+/// (with a help page) that is removed afterwards.
+struct FakeServices {
+  explicit FakeServices(float clockReading = 1234.5f) : clock(clockReading) {
+    folder = std::filesystem::temp_directory_path() /
+             ("sortilex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::create_directories(folder);
+    services.folders.programFolder = folder.string();
+    services.folders.dataFolder = folder.string();
+    services.folders.helpPagePath = (folder / "randomization.htm").string();
+    writeFile(services.folders.helpPagePath, "<html>help</html>");
+  }
+  ~FakeServices() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  FakeServices(const FakeServices&) = delete;
+  FakeServices& operator=(const FakeServices&) = delete;
+
+  std::string path(const std::string& name) const { return (folder / name).string(); }
+  static void writeFile(const std::string& path, const std::string& bytes) {
+    testing::writeFile(path, bytes);
+  }
+  static std::string readFile(const std::string& path) { return testing::readFile(path); }
+
+  RecordingMessages messages;
+  FakeFileDialogs fileDialogs;
+  FakeShell shell;
+  FakeClipboard clipboard;
+  FakeSysInfo sysInfo;
+  FakeWindows windows;
+  FixedClock clock;
+  RandomSource random{clock};
+  PlatformServices services{messages, fileDialogs, shell, clipboard, sysInfo, windows, random, {}};
+  std::filesystem::path folder;
+
+ private:
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+};
+
+}  // namespace sortilex::testing
