@@ -23,9 +23,7 @@ if ! command -v dieharder >/dev/null 2>&1; then
   $sudo_cmd apt-get install -y dieharder
 fi
 
-out="${SORTILEX_RAWSTREAM_DIR:-/tmp/sortilex-rawstream}"
-mkdir -p "$out"
-"${CXX:-g++}" -std=c++20 -O2 -I"$root" -o "$out/sortilex-rawstream" \
-  "$root/tools/RawStream.cpp" "$root/engine/RandomSource.cpp" "$root/util/SortilexError.cpp"
-
-"$out/sortilex-rawstream" "$reseed" | dieharder -g 200 "${args[@]}"
+# The stream program is a target of the main project, built with its release preset.
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release \
+  --target sortilex-rawstream >/dev/null)
+"$root/build/release/sortilex-rawstream" "$reseed" | dieharder -g 200 "${args[@]}"

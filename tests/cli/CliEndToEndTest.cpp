@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileText.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,12 +18,7 @@ namespace fs = std::filesystem;
 const std::string kData = SORTILEX_TEST_DATA;
 const std::string kThreeArms = kData + "/settings/three-arms.stg";
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string readBytes(const fs::path& path) { return sortilex::testing::readFile(path.string()); }
 
 std::string shellQuoted(const std::string& text) {
   std::string quoted = "'";

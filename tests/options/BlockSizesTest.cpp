@@ -10,7 +10,7 @@
 #include "engine/Clock.h"
 #include "util/SortilexError.h"
 #include "options/OptionsState.h"
-#include "tests/options/OptionsFakes.h"
+#include "tests/support/FakeOptionsView.h"
 
 namespace sortilex {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/Clock.h"
 #include "options/BlockSizes.h"
-#include "tests/options/OptionsFakes.h"
+#include "tests/support/FakeOptionsView.h"
 
 namespace sortilex {
 namespace {

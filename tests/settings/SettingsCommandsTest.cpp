@@ -5,20 +5,14 @@
 #include <vector>
 
 #include "settings/SettingsFile.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace sortilex {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RecordingSink : MessageSink {
-  void showMessage(const std::string& text, const std::string& caption, MessageIcon) override {
-    texts.push_back(text);
-    captions.push_back(caption);
-  }
-  std::vector<std::string> texts;
-  std::vector<std::string> captions;
-};
+using RecordingSink = testing::RecordingMessages;
 
 const std::string kData = std::string(SORTILEX_TEST_DATA) + "/settings/";
 
@@ -47,8 +41,8 @@ TEST(SettingsCommands, SetSettingsAnnouncesOnlySuccessAndAlwaysReportsErrors) {
     PlainSettingsModel model(settings);
     RecordingSink sink;
     SetSettings(c.path, c.announce, model, sink);
-    EXPECT_EQ(sink.texts, c.messages);
-    for (const auto& caption : sink.captions) EXPECT_EQ(caption, kProgramTitle);
+    EXPECT_EQ(sink.texts(), c.messages);
+    for (const auto& caption : sink.captions()) EXPECT_EQ(caption, kProgramTitle);
   }
 }
 
@@ -59,13 +53,13 @@ TEST(SettingsCommands, SaveSettingsAnnouncesOnlySuccessAndAlwaysReportsErrors) {
   for (const bool announce : {true, false}) {
     RecordingSink ok;
     SaveSettings((dir / "s.stg").string(), announce, values, ok);
-    EXPECT_EQ(ok.texts,
+    EXPECT_EQ(ok.texts(),
               announce ? std::vector<std::string>{kMsgSettingsSaved} : std::vector<std::string>{});
     RecordingSink failed;
     SaveSettings((dir / "no" / "s.stg").string(), announce, values, failed);
-    ASSERT_EQ(failed.texts.size(), 1u);
-    EXPECT_EQ(failed.texts[0].rfind("Error Description: ", 0), 0u) << failed.texts[0];
-    EXPECT_NE(failed.texts[0].find("\r\nError Source: SaveSettings"), std::string::npos);
+    ASSERT_EQ(failed.texts().size(), 1u);
+    EXPECT_EQ(failed.texts()[0].rfind("Error Description: ", 0), 0u) << failed.texts()[0];
+    EXPECT_NE(failed.texts()[0].find("\r\nError Source: SaveSettings"), std::string::npos);
   }
   fs::remove_all(dir);
 }

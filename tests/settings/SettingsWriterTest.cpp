@@ -9,17 +9,14 @@
 #include "util/SortilexError.h"
 #include "settings/SettingsFile.h"
 
+#include "tests/support/FileText.h"
+
 namespace sortilex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string readBytes(const fs::path& path) { return sortilex::testing::readFile(path.string()); }
 
 class TempFolder : public ::testing::Test {
  protected:
