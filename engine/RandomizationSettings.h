@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct RandomizationSettings {
   bool PerformRuns = false;
   float SigLevel = 0.05f;
   OutputKind OutputOption = OutputKind::ToFile;
+
+  /// The list seed the user gave, or none for a fresh seed for every list.
+  std::optional<uint64_t> ListSeed;
+  /// Whether a record is written beside every listing file.
+  bool WriteRecords = true;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

@@ -1,6 +1,11 @@
 #include "generation/Generation.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/Clock.h"
 #include "engine/GenerationCheck.h"
+#include "engine/ListSeed.h"
 #include "engine/RunsReport.h"
 #include "engine/SampleSize.h"
 #include "util/SortilexError.h"
@@ -19,18 +24,39 @@ bool refuseSampleSize(const PlainSettingsModel& model, MessageSink& messages) {
   return false;
 }
 
+std::vector<std::pair<std::string, int>> groupCounts(const RandomizationSettings& settings) {
+  const int groups = settings.NumberOfGroups;
+  std::vector<std::pair<std::string, int>> counts;
+  for (int row = 1; row <= groups; ++row) {
+    int subjects = 0;
+    for (size_t b = 1; b < settings.Schedule.size(); ++b) {
+      const int size = settings.Schedule[b];
+      subjects += size / groups + (row - 1 < size % groups ? 1 : 0);
+    }
+    const std::string& name = settings.GroupNames[static_cast<size_t>(row - 1)];
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&name](const auto& entry) { return entry.first == name; });
+    if (it == counts.end()) {
+      counts.emplace_back(name, subjects);
+    } else {
+      it->second += subjects;
+    }
+  }
+  return counts;
+}
+
 Generation::Generation(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
-                       RandomSource& random, const AlphaNumTable& table)
+                       const AlphaNumTable& table)
     : m_model(model),
       m_settings(model.settings()),
       m_options(options),
       m_messages(messages),
-      m_random(random),
       m_table(table) {}
 
 bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destination) {
   m_settings.MinPValue = 1.0f;
   m_settings.MaxPValue = 0.0f;
+  m_recordFailed = false;
   // Without a whole list the counters still hold their starting values, so no report then.
   if (!generateRandomList(frontEnd, destination)) return false;
   if (m_settings.PerformRuns) {
@@ -45,16 +71,50 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     frontEnd.sampleSizeRefused();
     return false;
   }
+  const uint64_t seed = m_settings.ListSeed ? *m_settings.ListSeed : freshListSeed();
+  FixedClock listClock;
+  RandomSource random(listClock);
+  random.setSeed(seed);
+
   // Only a confirmed dialog has validated the options and built the schedule.
-  if (!frontEnd.reviewOptions(m_options)) return false;
+  if (!frontEnd.reviewOptions(m_options, random)) return false;
   if (!CanGenerate(m_settings, m_messages)) return false;
+
+  std::optional<RecordInputs> record;
+  if (m_settings.WriteRecords) {
+    SettingsFileValues values = PlainSettingsModel::valuesOf(m_settings);
+    values.listSeed = seed;  // the record's settings make this very list again
+    record = RecordInputs{
+        seed, settingsFileText(values),
+        ListingOptions{
+            m_settings.Columns, m_settings.CellSpacing, m_settings.TableBorder,
+            m_settings.PerformRuns ? std::optional<float>(m_settings.SigLevel) : std::nullopt},
+        groupCounts(m_settings)};
+  }
   try {
-    const SubjectCodes codes = CreateCodeArr(m_settings, m_random, m_table);
-    return destination.deliver(ListingJob{m_settings, codes, m_random, m_messages});
+    const SubjectCodes codes = CreateCodeArr(m_settings, random, m_table);
+    const ListingJob job{m_settings, codes, random, m_messages, record ? &*record : nullptr};
+    if (!destination.deliver(job)) return false;
   } catch (const SortilexError& error) {
     m_messages.showMessage(errorReportText(error));
     return false;
   }
+  // The listing is complete; a record that cannot be written is reported and leaves it.
+  if (const auto file = destination.writtenFile(); file && record) {
+    try {
+      writeListingRecord(file->path, file->format, *record);
+    } catch (const SortilexError& error) {
+      m_messages.showMessage(errorReportText(error));
+      m_recordFailed = true;
+    }
+  } else if (file) {
+    // A record of an earlier list would no longer describe the file beside it.
+    std::error_code ignored;
+    std::filesystem::remove(recordPathFor(file->path), ignored);
+  }
+  destination.finish();
+  frontEnd.listMade(seed);
+  return true;
 }
 
 }  // namespace sortilex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/MessageSink.h"
@@ -7,10 +9,17 @@
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
+#include "output/ListingRecord.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
 
 namespace sortilex {
+
+/// A listing file a delivery wrote; its record goes beside it.
+struct ListingFile {
+  std::string path;
+  ListingFormat format;
+};
 
 /// Where one list goes: a file of a kind, the output window's file, the clipboard text or
 /// standard output. The walk runs inside deliver, through the job.
@@ -20,6 +29,10 @@ class ListingDestination {
   /// True when the whole list was delivered; false after a cancel or a reported failure. A
   /// SortilexError raised inside is reported by the generation.
   virtual bool deliver(ListingJob job) = 0;
+  /// The listing file the last delivery wrote, when it wrote one.
+  virtual std::optional<ListingFile> writtenFile() const { return std::nullopt; }
+  /// After the records beside the written file are complete (the desktop opens the file).
+  virtual void finish() {}
 };
 
 /// The parts of one Generate command that differ between the desktop program and the tool.
@@ -29,8 +42,10 @@ class GenerationFrontEnd {
   /// After the sample size was refused with a message (the desktop focuses its box).
   virtual void sampleSizeRefused() {}
   /// The options step, ended by OK or Cancel: OptionsState::review with the front end's editor.
-  /// True after a valid OK.
-  virtual bool reviewOptions(OptionsState& options) = 0;
+  /// Random block sizes are drawn from random, the list's own stream. True after a valid OK.
+  virtual bool reviewOptions(OptionsState& options, RandomSource& random) = 0;
+  /// A whole list of this seed was delivered.
+  virtual void listMade(uint64_t seed) { (void)seed; }
   /// The decimal separator of the runs test report.
   virtual std::string decimalPoint() const { return "."; }
 };
@@ -39,15 +54,25 @@ class GenerationFrontEnd {
 /// true when there is no usable sample size.
 bool refuseSampleSize(const PlainSettingsModel& model, MessageSink& messages);
 
-/// One Generate command for any front end: the sample size refusal, the options step,
-/// CanGenerate, the codes, the delivery and the runs report after a complete list only.
+/// Subjects per distinct group name (in order of first occurrence) of a schedule: every block
+/// is filled with the groups in turn before it is shuffled.
+std::vector<std::pair<std::string, int>> groupCounts(const RandomizationSettings& settings);
+
+/// One Generate command for any front end: the sample size refusal, the list seed, the options
+/// step, CanGenerate, the codes, the delivery, the record beside a written file, and the runs
+/// report after a complete list only. Every list runs from one seed (the settings' ListSeed, or
+/// a fresh one) on a stream of its own whose reseeds read a fixed clock, so the seed, the
+/// settings, the options and the generator version fix the list.
 class Generation {
  public:
   Generation(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
-             RandomSource& random, const AlphaNumTable& table);
+             const AlphaNumTable& table);
 
   /// True when a whole list was delivered.
   bool run(GenerationFrontEnd& frontEnd, ListingDestination& destination);
+
+  /// After run: whether a record that was due could not be written (it was reported).
+  bool recordFailed() const { return m_recordFailed; }
 
  private:
   bool generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination);
@@ -56,8 +81,8 @@ class Generation {
   RandomizationSettings& m_settings;
   OptionsState& m_options;
   MessageSink& m_messages;
-  RandomSource& m_random;
   const AlphaNumTable& m_table;
+  bool m_recordFailed = false;
 };
 
 }  // namespace sortilex

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/ListSeed.h"
 #include "engine/Numbers.h"
 #include "options/BlockSizes.h"
 #include "util/SortilexError.h"
@@ -117,6 +118,13 @@ bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, Rand
     view.focusControl(OptionsControl::txtLevel);
     return true;
   }
+  if (const auto seed = view.seedChoiceText(); seed && !seed->empty() && !parseListSeed(*seed)) {
+    schedule = emptyBlockSchedule();
+    messages.showMessage(kMsgSeedRange);
+    view.selectTab(OptionsTab::Seed);
+    view.focusControl(OptionsControl::txtSeed);
+    return true;
+  }
   return false;
 }
 
@@ -137,6 +145,10 @@ bool OptionsState::pressOK(OptionsView& view, MessageSink& messages, RandomSourc
   ++m_confirmations;
   m_settings.TableBorder = view.tableBorderTicked();
   m_settings.CellSpacing = view.cellSpacingValue();
+  if (const auto seed = view.seedChoiceText()) {
+    m_settings.ListSeed = seed->empty() ? std::nullopt : parseListSeed(*seed);
+  }
+  if (const auto records = view.writeRecordsTicked()) m_settings.WriteRecords = *records;
   return true;
 }
 

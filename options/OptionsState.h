@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/MessageSink.h"
@@ -26,10 +27,16 @@ inline constexpr const char* kMsgBlockTotalTooLarge =
 inline constexpr const char* kMsgChooseBlockOption = "please choose a block option";
 
 /// Tabs of the options dialog, numbered from 1 as the tab strip numbers them.
-enum class OptionsTab : int { Blocks = 1, Code = 2, Format = 3, Statistics = 4 };
+enum class OptionsTab : int { Blocks = 1, Code = 2, Format = 3, Statistics = 4, Seed = 5 };
 
 /// Controls that the validation can move the focus to.
-enum class OptionsControl { EqBlockSizeTxt, UnEqBlockSizeTxt, BlkOptRandomBlockSize, txtLevel };
+enum class OptionsControl {
+  EqBlockSizeTxt,
+  UnEqBlockSizeTxt,
+  BlkOptRandomBlockSize,
+  txtLevel,
+  txtSeed
+};
 
 /// What the validation needs of the dialog window: the dialog implements it; the command-line
 /// tool and tests use a plain one.
@@ -44,6 +51,10 @@ class OptionsView {
   /// Read by OK: the table border box and the cell spacing scroll bar.
   virtual bool tableBorderTicked() const = 0;
   virtual int16_t cellSpacingValue() const = 0;
+  /// Read by OK from the Seed tab: the seed box's text when "this seed" is chosen, "" for a new
+  /// seed every time; nullopt keeps the stored choice (a view without that tab).
+  virtual std::optional<std::string> seedChoiceText() const { return std::nullopt; }
+  virtual std::optional<bool> writeRecordsTicked() const { return std::nullopt; }
 };
 
 /// What the options step needs of a front end: the options dialog, or the command line's values.

@@ -87,12 +87,16 @@ class ClipboardListing : public ListingSink {
   int m_width;
 };
 
+struct RecordInputs;
+
 /// Everything a listing needs to walk the blocks of one Generate command.
 struct ListingJob {
   RandomizationSettings& settings;
   const SubjectCodes& codes;
   RandomSource& random;
   MessageSink& messages;
+  /// How the list was made, for the records beside its files; none when records are off.
+  const RecordInputs* record = nullptr;
 };
 
 /// Listings into a stream or a string; they raise SortilexError from the walk.

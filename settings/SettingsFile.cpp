@@ -2,13 +2,14 @@
 
 #include <string_view>
 
+#include "engine/ListSeed.h"
 #include "engine/Numbers.h"
 #include "engine/SampleSize.h"
-#include "util/SortilexError.h"
+#include "settings/TextDecoding.h"
 #include "util/AtomicFile.h"
 #include "util/FileRead.h"
 #include "util/Lines.h"
-#include "settings/TextDecoding.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -30,6 +31,10 @@ constexpr const char* kHeaderEqBlockSize = "[Equal Block Size: Enter size]";
 constexpr const char* kHeaderUnEqBlockSize =
     "[UnEqual Block Sizes: Enter sizes(comma delimmited and/or range]";
 constexpr const char* kHeaderOutput = "[Output Option]";
+
+// The seed section after the value lines; recognised by its exact header where it must stand.
+constexpr std::string_view kHeaderSeed = "[Seed: empty for a new seed every time]";
+constexpr std::string_view kHeaderRecord = "[Record: 0-Off, 1-On]";
 
 constexpr float kLoadedSigLevel = 0.05f;
 
@@ -73,6 +78,12 @@ std::string_view usedBytes(std::string_view bytes) {
     const int16_t groups = readInt16(raw.next(), kReadSource);
     if (groups < 2 || groups > 16) return bytes;
     for (int line = 3; line <= 19 + groups; ++line) raw.skip();
+    // The seed section's lines are used too when it stands there.
+    size_t pos = raw.position();
+    const auto header = nextLine(bytes, pos);
+    if (header && *header == kHeaderSeed) {
+      for (int line = 1; line <= 4; ++line) raw.skip();
+    }
   } catch (const SortilexError&) {
     return bytes;
   }
@@ -124,6 +135,13 @@ std::string settingsFileText(const SettingsFileValues& values) {
   putTextLine(out, values.unEqBlockSize);
   putLine(out, kHeaderOutput);
   putNumber(out, static_cast<int32_t>(values.outputOption));
+  // Files with the default choices stay exactly as they always were.
+  if (values.listSeed || !values.writeRecords) {
+    putLine(out, kHeaderSeed);
+    putLine(out, values.listSeed ? listSeedText(*values.listSeed) : std::string());
+    putLine(out, kHeaderRecord);
+    putNumber(out, values.writeRecords ? 1 : 0);
+  }
   return out;
 }
 
@@ -177,6 +195,25 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
   const int16_t output = readInt16(lines.next(), kReadSource);
   if (output < 0 || output > 2) throw invalidPropertyValueError(kReadSource);
   target.clickOutputItem(output);
+
+  std::optional<uint64_t> seed;
+  bool records = true;
+  size_t next = lines.position();
+  const auto header = nextLine(text, next);
+  if (header && *header == kHeaderSeed) {
+    lines.skip();
+    const std::string_view seedLine = lines.next();
+    if (!seedLine.empty()) {
+      seed = parseListSeed(seedLine);
+      if (!seed) throw invalidPropertyValueError(kReadSource);
+    }
+    lines.skip();
+    const std::string_view recordLine = lines.next();
+    if (recordLine != "0" && recordLine != "1") throw invalidPropertyValueError(kReadSource);
+    records = recordLine == "1";
+  }
+  target.setListSeed(seed);
+  target.setWriteRecords(records);
 
   target.setSigLevel(kLoadedSigLevel);
 }
@@ -254,6 +291,10 @@ void PlainSettingsModel::clickOutputItem(int16_t index) {
 
 void PlainSettingsModel::setSigLevel(float level) { m_settings.SigLevel = level; }
 
+void PlainSettingsModel::setListSeed(std::optional<uint64_t> seed) { m_settings.ListSeed = seed; }
+
+void PlainSettingsModel::setWriteRecords(bool on) { m_settings.WriteRecords = on; }
+
 SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& settings) {
   SettingsFileValues values;
   values.numberOfGroups = settings.NumberOfGroups;
@@ -266,6 +307,8 @@ SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& set
   values.eqBlockSize = settings.prEqBlockSize;
   values.unEqBlockSize = settings.prUnEqBlockSize;
   values.outputOption = settings.OutputOption;
+  values.listSeed = settings.ListSeed;
+  values.writeRecords = settings.WriteRecords;
   return values;
 }
 

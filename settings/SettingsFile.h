@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class SettingsApplyTarget {
   /// Clicks Sequence > Output item index (0 to 2, already checked).
   virtual void clickOutputItem(int16_t index) = 0;
   virtual void setSigLevel(float level) = 0;
+  /// The seed section (after the value lines): the list seed, or none for a new seed every
+  /// time; a file without the section gives none and records on.
+  virtual void setListSeed(std::optional<uint64_t> seed) = 0;
+  virtual void setWriteRecords(bool on) = 0;
 };
 
 /// What the writer stores, taken from the main window (names as shown in the grid) and the
@@ -49,10 +54,13 @@ struct SettingsFileValues {
   std::string eqBlockSize;
   std::string unEqBlockSize;
   OutputKind outputOption = OutputKind::ToFile;
+  std::optional<uint64_t> listSeed;
+  bool writeRecords = true;
 };
 
-/// The settings file's text, 19 + G lines each ended by CR LF. A name or block size text that
-/// holds a line break raises Invalid property value (380): it cannot be stored in one line.
+/// The settings file's text, 19 + G lines each ended by CR LF, then the seed section when the
+/// seed or the record choice differs from its default. A name or block size text that holds a
+/// line break raises Invalid property value (380): it cannot be stored in one line.
 std::string settingsFileText(const SettingsFileValues& values);
 
 /// Writes the file atomically; raises SortilexError on failure (the earlier file stays).
@@ -75,8 +83,8 @@ void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTar
                  MessageSink& messages);
 
 /// The one model of the window's values, which the main window shows and the command-line tool
-/// reads files into: the settings record (SetGroups' row growth and default names, the sample size's leading-number
-/// value, the output check).
+/// reads files into: the settings record (SetGroups' row growth and default names, the sample
+/// size's leading-number value, the output check).
 class PlainSettingsModel : public SettingsApplyTarget {
  public:
   explicit PlainSettingsModel(RandomizationSettings& settings) : m_settings(settings) {}
@@ -92,6 +100,8 @@ class PlainSettingsModel : public SettingsApplyTarget {
   void setUnEqBlockSize(const std::string& text) override;
   void clickOutputItem(int16_t index) override;
   void setSigLevel(float level) override;
+  void setListSeed(std::optional<uint64_t> seed) override;
+  void setWriteRecords(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   const RandomizationSettings& settings() const { return m_settings; }

@@ -10,13 +10,15 @@ namespace sortilex {
 GenerateCommand::GenerateCommand(PlainSettingsModel& model, OptionsState& options,
                                  OutputDestinations& destinations, PlatformServices& services,
                                  const AlphaNumTable& table, QWidget* mainWindow,
-                                 std::function<void()> focusSampleSize)
+                                 std::function<void()> focusSampleSize,
+                                 std::function<void(uint64_t)> showListSeed)
     : m_settings(model.settings()),
       m_destinations(destinations),
       m_services(services),
       m_mainWindow(mainWindow),
       m_focusSampleSize(std::move(focusSampleSize)),
-      m_generation(model, options, services.messages, services.random, table) {}
+      m_showListSeed(std::move(showListSeed)),
+      m_generation(model, options, services.messages, table) {}
 
 void GenerateCommand::mnuSequence_Click(int index) {
   if (index != 2) return;
@@ -28,9 +30,13 @@ void GenerateCommand::sampleSizeRefused() {
   if (m_focusSampleSize) m_focusSampleSize();
 }
 
-bool GenerateCommand::reviewOptions(OptionsState& options) {
-  frmOptions dialog(options, m_settings, m_services, m_mainWindow);
+bool GenerateCommand::reviewOptions(OptionsState& options, RandomSource& random) {
+  frmOptions dialog(options, m_settings, m_services, random, m_mainWindow);
   return dialog.run();
+}
+
+void GenerateCommand::listMade(uint64_t seed) {
+  if (m_showListSeed) m_showListSeed(seed);
 }
 
 std::string GenerateCommand::decimalPoint() const { return QLocale().decimalPoint().toStdString(); }

@@ -22,7 +22,8 @@ class GenerateCommand : private GenerationFrontEnd {
   GenerateCommand(PlainSettingsModel& model, OptionsState& options,
                   OutputDestinations& destinations, PlatformServices& services,
                   const AlphaNumTable& table, QWidget* mainWindow,
-                  std::function<void()> focusSampleSize);
+                  std::function<void()> focusSampleSize,
+                  std::function<void(uint64_t)> showListSeed = {});
 
   /// Does work only for index 2 (Generate); the button calls it with 2 as well.
   void mnuSequence_Click(int index);
@@ -30,7 +31,8 @@ class GenerateCommand : private GenerationFrontEnd {
  private:
   // GenerationFrontEnd
   void sampleSizeRefused() override;
-  bool reviewOptions(OptionsState& options) override;
+  bool reviewOptions(OptionsState& options, RandomSource& random) override;
+  void listMade(uint64_t seed) override;
   std::string decimalPoint() const override;
 
   RandomizationSettings& m_settings;
@@ -38,6 +40,7 @@ class GenerateCommand : private GenerationFrontEnd {
   PlatformServices& m_services;
   QWidget* m_mainWindow;
   std::function<void()> m_focusSampleSize;
+  std::function<void(uint64_t)> m_showListSeed;
   Generation m_generation;
 };
 

@@ -13,9 +13,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QTableWidget>
 
+#include "engine/ListSeed.h"
 #include "engine/SampleSize.h"
+#include "generation/Verification.h"
 #include "options/qt/OptionsDialog.h"
 #include "output/qt/OutputDestinations.h"
 #include "settings/qt/SettingsDialogs.h"
@@ -53,12 +56,14 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   setCentralWidget(client);
   buildControls(client);
   buildMenus();
+  buildStatusLine();
 
   m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_model);
   m_destinations = std::make_unique<OutputDestinations>(m_settings, m_services, CMDialog, this);
   m_generate = std::make_unique<GenerateCommand>(
       m_model, m_options, *m_destinations, m_services, m_alphaNumChars, this,
-      [this] { SampSizeTxt->setFocus(Qt::OtherFocusReason); });
+      [this] { SampSizeTxt->setFocus(Qt::OtherFocusReason); },
+      [this](uint64_t seed) { showListSeed(seed); });
 
   // The end of the user's session closes the window without a close event on some desktops.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -161,6 +166,11 @@ void Form1::buildMenus() {
     connect(mnuView[i], &QAction::triggered, this, [this, i] { mnuView_Click(i); });
   }
   mnuView[1]->setEnabled(false);
+  // After Save Settings, so the Part's items keep their places and indices.
+  mnuVerify = new QAction("Verify Listing...", file);
+  mnuVerify->setObjectName("mnuVerify");
+  file->insertAction(mnuFile[2], mnuVerify);
+  connect(mnuVerify, &QAction::triggered, this, [this] { mnuVerify_Click(); });
 
   QMenu* sequence = menuBar()->addMenu("Sequence");
   sequence->setObjectName("mnu2");
@@ -191,7 +201,8 @@ void Form1::buildMenus() {
 void Form1::Form_Load() {
   // Shown first, so that an error report of the start-up load appears over the window.
   const QSize client = twipsSize(5460, 2775);
-  resize(client.width(), client.height() + menuBar()->sizeHint().height());
+  resize(client.width(),
+         client.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
@@ -292,6 +303,46 @@ void Form1::mnuHelp_Click(int Index) {
 
 void Form1::cmdGenerate_Click() { m_generate->mnuSequence_Click(2); }
 
+void Form1::buildStatusLine() {
+  lblSeed = new QLabel(this);
+  lblSeed->setObjectName("lblSeed");
+  lblSeed->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  lblSeed->setAccessibleName("Seed of the last list");
+  cmdCopySeed = new QPushButton("Copy Seed", this);
+  cmdCopySeed->setObjectName("cmdCopySeed");
+  cmdCopySeed->setEnabled(false);
+  cmdCopySeed->setAutoDefault(false);
+  cmdCopySeed->setFocusPolicy(Qt::TabFocus);
+  statusBar()->addWidget(lblSeed, 1);
+  statusBar()->addPermanentWidget(cmdCopySeed);
+  statusBar()->setSizeGripEnabled(false);
+  connect(cmdCopySeed, &QPushButton::clicked, this, [this] { cmdCopySeed_Click(); });
+}
+
+void Form1::showListSeed(uint64_t seed) {
+  m_lastSeed = seed;
+  lblSeed->setText(QString::fromStdString("Seed of the last list: " + listSeedText(seed)));
+  cmdCopySeed->setEnabled(true);
+}
+
+void Form1::cmdCopySeed_Click() {
+  if (m_lastSeed) m_services.clipboard.CopyToClipboard(listSeedText(*m_lastSeed));
+}
+
+void Form1::mnuVerify_Click() {
+  FileDialogState dialog;
+  dialog.title = "Select the listing to verify";
+  dialog.filter = "Listing files (*.htm;*.txt)|*.htm;*.txt|All files (*)|*";
+  const auto chosen = m_services.fileDialogs.showOpen(dialog, this);
+  if (!chosen) return;
+  BusyPointerScope busy;
+  const Verification result = verifyListing(*chosen, std::string());
+  showDefaultPointer();
+  m_services.messages.showMessage(
+      result.message, kProgramTitle,
+      result.status == 0 ? MessageIcon::None : MessageIcon::Exclamation);
+}
+
 void Form1::LoadSettings() {
   SetSettings(GetSettingsFile(CMDialog, m_services.fileDialogs, this), true);
 }
@@ -322,5 +373,7 @@ void Form1::setEqBlockSize(const std::string& text) { m_model.setEqBlockSize(tex
 void Form1::setUnEqBlockSize(const std::string& text) { m_model.setUnEqBlockSize(text); }
 void Form1::clickOutputItem(int16_t index) { mnuOutput_Click(index); }
 void Form1::setSigLevel(float level) { m_model.setSigLevel(level); }
+void Form1::setListSeed(std::optional<uint64_t> seed) { m_model.setListSeed(seed); }
+void Form1::setWriteRecords(bool on) { m_model.setWriteRecords(on); }
 
 }  // namespace sortilex

@@ -44,6 +44,10 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void mnuOutput_Click(int Index);
   void mnuHelp_Click(int Index);
   void cmdGenerate_Click();
+  /// File > "Verify Listing...": checks a listing file against its record.
+  void mnuVerify_Click();
+  /// Copies the seed of the last list to the clipboard.
+  void cmdCopySeed_Click();
 
   // Settings commands.
   void LoadSettings();
@@ -64,6 +68,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void setUnEqBlockSize(const std::string& text) override;
   void clickOutputItem(int16_t index) override;
   void setSigLevel(float level) override;
+  void setListSeed(std::optional<uint64_t> seed) override;
+  void setWriteRecords(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   OptionsState& options() { return m_options; }
@@ -81,6 +87,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
  private:
   void buildControls(QWidget* client);
   void buildMenus();
+  void buildStatusLine();
+  void showListSeed(uint64_t seed);
   void Form_Unload();
   void exitSave();
   void SampSizeTxt_GotFocus();
@@ -102,6 +110,10 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   QTableWidget* GroupNameGrid = nullptr;
   QCheckBox* SaveExitChk = nullptr;
   QPushButton* cmdGenerate = nullptr;
+  QLabel* lblSeed = nullptr;
+  QPushButton* cmdCopySeed = nullptr;
+  QAction* mnuVerify = nullptr;
+  std::optional<uint64_t> m_lastSeed;
 
   QAction* mnuFile[4] = {};
   QAction* mnuView[2] = {};

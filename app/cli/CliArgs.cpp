@@ -1,7 +1,11 @@
 #include "app/cli/CliArgs.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+
+#include "engine/ListSeed.h"
 
 namespace sortilex {
 
@@ -25,6 +29,28 @@ std::optional<ListingFormat> parseFormat(std::string_view text) {
   return std::nullopt;
 }
 
+/// An option's value as typed; checked after parsing, with the tool's own messages.
+CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<std::string>& to) {
+  return app
+      .add_option_function<std::string>(
+          names, [&to](const std::string& value) { to = value; }, "")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+/// The first argument that looks like an option but names none of ours, for the usage message.
+std::string firstUnknownOption(const std::vector<std::string>& args) {
+  static const char* const kKnown[] = {
+      "-o",          "--output", "--format", "--columns", "--cell-spacing",
+      "--runs-test", "--seed",   "--border", "--record",  "--no-record"};
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) return arg;
+  }
+  return args.empty() ? std::string() : args.back();
+}
+
 }  // namespace
 
 CliParseResult parseCliArgs(const std::vector<std::string>& args) {
@@ -39,74 +65,83 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   }
   if (options.help || options.version) return result;
 
+  CLI::App app("sortilex-cli", "sortilex-cli");
+  app.set_help_flag();
+  app.allow_windows_style_options(false);
+  std::optional<std::string> output, format, columns, cellSpacing, level, seed;
+  textOption(app, "-o,--output", output);
+  textOption(app, "--format", format);
+  textOption(app, "--columns", columns);
+  textOption(app, "--cell-spacing", cellSpacing);
+  textOption(app, "--runs-test", level);
+  textOption(app, "--seed", seed);
+  bool border = false, record = false, noRecord = false;
+  app.add_flag("--border", border)->disable_flag_override();
+  app.add_flag("--record", record)->disable_flag_override();
+  app.add_flag("--no-record", noRecord)->disable_flag_override();
+  std::vector<std::string> positional;
+  app.add_option("SETTINGS", positional);
+
+  CLI::App* verify = app.add_subcommand("verify", "checks a listing against its record");
+  std::vector<std::string> verifyArgs;
+  verify->add_option("LISTING", verifyArgs);
+
+  // CLI11 reads the arguments from the back.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch& error) {
+    // "--seed: 1 required TEXT missing": the option's name comes first.
+    const std::string text = error.what();
+    result.error = "option " + text.substr(0, text.find(':')) + " needs a value";
+    return result;
+  } catch (const CLI::ExtrasError&) {
+    result.error = "unknown option " + firstUnknownOption(args);
+    return result;
+  } catch (const CLI::ParseError& error) {
+    result.error = error.what();
+    return result;
+  }
   auto fail = [&result](std::string text) {
     result.error = std::move(text);
     return result;
   };
 
-  std::vector<std::string> positional;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-
-    std::string name = arg;
-    std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0) {
-      const size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        inlineValue = arg.substr(eq + 1);
-      }
-    }
-    if (name == "-o") name = "--output";
-
-    const bool takesValue = name == "--output" || name == "--format" || name == "--columns" ||
-                            name == "--cell-spacing" || name == "--runs-test" || name == "--seed";
-    if (name == "--border") {
-      if (inlineValue) return fail("option --border takes no value");
-      options.border = true;
-      continue;
-    }
-    if (!takesValue) return fail("unknown option " + arg);
-
-    std::string value;
-    if (inlineValue) {
-      value = *inlineValue;
-    } else {
-      if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
-      value = args[++i];
-    }
-
-    uint64_t number = 0;
-    if (name == "--output") {
-      if (value.empty()) return fail("option --output needs a path");
-      options.outputPath = value;
-    } else if (name == "--format") {
-      options.format = parseFormat(value);
-      if (!options.format) return fail("--format must be html, text, window or clipboard");
-    } else if (name == "--columns") {
-      if (!parseBounded(value, 1, 10, number)) return fail("--columns must be 1 to 10");
-      options.columns = static_cast<int16_t>(number);
-    } else if (name == "--cell-spacing") {
-      if (!parseBounded(value, 0, 5, number)) return fail("--cell-spacing must be 0 to 5");
-      options.cellSpacing = static_cast<int16_t>(number);
-    } else if (name == "--runs-test") {
-      options.runsTestLevel = value;
-    } else {
-      if (!parseBounded(value, 0, UINT64_MAX, number)) {
-        return fail("--seed must be a whole number from 0 to 18446744073709551615");
-      }
-      options.seed = number;
-    }
+  if (*verify) {
+    options.command = CliCommand::Verify;
+    if (verifyArgs.empty()) return fail("verify needs the listing file");
+    if (verifyArgs.size() > 2) return fail("verify takes a listing file and at most a record");
+    if (verifyArgs[0].empty()) return fail("the listing file name is empty");
+    options.listingPath = verifyArgs[0];
+    if (verifyArgs.size() == 2) options.recordPath = verifyArgs[1];
+    return result;
   }
+
+  uint64_t number = 0;
+  if (output) {
+    if (output->empty()) return fail("option --output needs a path");
+    options.outputPath = *output;
+  }
+  if (format) {
+    options.format = parseFormat(*format);
+    if (!options.format) return fail("--format must be html, text, window or clipboard");
+  }
+  if (columns) {
+    if (!parseBounded(*columns, 1, 10, number)) return fail("--columns must be 1 to 10");
+    options.columns = static_cast<int16_t>(number);
+  }
+  if (cellSpacing) {
+    if (!parseBounded(*cellSpacing, 0, 5, number)) return fail("--cell-spacing must be 0 to 5");
+    options.cellSpacing = static_cast<int16_t>(number);
+  }
+  options.runsTestLevel = level;
+  if (seed) {
+    options.seed = parseListSeed(*seed);
+    if (!options.seed) return fail("--seed must be a whole number from 0 to 18446744073709551615");
+  }
+  options.border = border;
+  if (record && noRecord) return fail("--record and --no-record cannot both be given");
+  if (record || noRecord) options.record = record;
 
   if (positional.empty()) return fail("a settings file is needed");
   if (positional.size() > 1) return fail("only one settings file can be given");
@@ -117,7 +152,9 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
 
 std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
-         "Writes a random allocation list for the settings file SETTINGS.stg.\n"
+         "       sortilex-cli verify LISTING [RECORD]\n"
+         "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
+         "listing file is the list its record describes.\n"
          "\n"
          "  -o, --output PATH    where the list goes; \"-\" (the default) is standard output\n"
          "  --format KIND        html, text, window or clipboard; by default from PATH's last\n"
@@ -127,12 +164,24 @@ std::string cliUsageText() {
          "  --cell-spacing N     0 to 5 (default 1)\n"
          "  --border             table border on\n"
          "  --runs-test LEVEL    apply the runs test at LEVEL; the report goes to standard error\n"
-         "  --seed N             reproducible list: the same seed, settings file, options and\n"
-         "                       program version give the same output byte for byte\n"
+         "  --seed N             the list seed, 0 to 18446744073709551615: the same seed,\n"
+         "                       settings file, options and generator version give the same\n"
+         "                       list byte for byte; without it (and without a seed in the\n"
+         "                       settings file) a fresh seed is drawn. \"Seed: N\" goes to\n"
+         "                       standard error for every list written\n"
+         "  --record, --no-record\n"
+         "                       write (or not) PATH.record.json beside a listing file; by\n"
+         "                       default as the settings file says (on when it says nothing)\n"
          "  --help, --version\n"
          "\n"
-         "Exit status: 0 when the list was written, 1 when the settings, the options or the\n"
-         "generation check refused (nothing written), 2 for a usage error.\n";
+         "verify LISTING [RECORD]: RECORD defaults to LISTING.record.json. Checks the\n"
+         "listing's SHA-256 against the record and makes the list again from the record's\n"
+         "settings, options and seed.\n"
+         "\n"
+         "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
+         "the options or the generation check refused, or a record could not be written\n"
+         "(verify: a difference, or another generator version), 2 for a usage error (verify: an\n"
+         "unreadable listing or an unreadable or malformed record).\n";
 }
 
 }  // namespace sortilex

@@ -9,7 +9,11 @@
 
 namespace sortilex {
 
+/// What the tool is asked to do: write a list, or verify a listing against its record.
+enum class CliCommand { Generate, Verify };
+
 struct CliOptions {
+  CliCommand command = CliCommand::Generate;
   std::string settingsPath;
   std::string outputPath = "-";  // "-" is standard output
   std::optional<ListingFormat> format;
@@ -18,6 +22,10 @@ struct CliOptions {
   bool border = false;
   std::optional<std::string> runsTestLevel;  // the level text, as typed
   std::optional<uint64_t> seed;
+  std::optional<bool> record;  // --record or --no-record; none leaves it to the settings file
+  // verify LISTING [RECORD]
+  std::string listingPath;
+  std::string recordPath;  // empty: LISTING.record.json
   bool help = false;
   bool version = false;
 };

@@ -1,74 +1,36 @@
 #include "app/cli/CliRun.h"
 
-#include <memory>
 #include <sstream>
 #include <string>
 
-#include "engine/Clock.h"
-#include "engine/Numbers.h"
-#include "engine/RandomSource.h"
+#include "engine/ListSeed.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "generation/Generation.h"
+#include "generation/PresetOptions.h"
+#include "generation/Verification.h"
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
-#include "util/FloatText.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
 
 namespace {
 
-/// The options dialog as the command line fills it: the level box, the border box and the
-/// cell spacing bar hold what the options say; tabs and focus have nowhere to go.
-class CliOptionsView : public OptionsView {
+/// The command line's values as the user's edits in the opened dialog; the seed of every list
+/// written goes to standard error.
+class CliFrontEnd : public PresetFrontEnd {
  public:
-  CliOptionsView(std::string levelText, bool border, int16_t cellSpacing)
-      : m_levelText(std::move(levelText)), m_border(border), m_cellSpacing(cellSpacing) {}
-  void selectTab(OptionsTab) override {}
-  void focusControl(OptionsControl) override {}
-  std::string levelText() const override { return m_levelText; }
-  bool tableBorderTicked() const override { return m_border; }
-  int16_t cellSpacingValue() const override { return m_cellSpacing; }
+  CliFrontEnd(const CliOptions& options, RandomizationSettings& settings, MessageSink& messages)
+      : PresetFrontEnd(PresetOptions{options.columns, options.cellSpacing, options.border,
+                                     options.runsTestLevel},
+                       settings, messages),
+        m_messages(messages) {}
+  void listMade(uint64_t seed) override { m_messages.showMessage("Seed: " + listSeedText(seed)); }
 
  private:
-  std::string m_levelText;
-  bool m_border;
-  int16_t m_cellSpacing;
-};
-
-/// The command line's choices as the user's edits in the opened dialog, then OK.
-class CliFrontEnd : public GenerationFrontEnd, private OptionsEditor {
- public:
-  CliFrontEnd(const CliOptions& options, RandomizationSettings& settings, MessageSink& messages,
-              RandomSource& random)
-      : m_cli(options), m_settings(settings), m_messages(messages), m_random(random) {}
-
-  bool reviewOptions(OptionsState& options) override {
-    m_state = &options;
-    return options.review(*this);
-  }
-
- private:
-  void showOpened() override {}
-  void edit() override {
-    m_settings.Columns = m_cli.columns;
-    std::string levelText = floatText(m_settings.SigLevel, FloatNotation::Fixed);
-    if (m_cli.runsTestLevel) {
-      m_state->setPerformRuns(true);
-      levelText = *m_cli.runsTestLevel;
-      m_state->setSigLevel(static_cast<float>(leadingNumberValue(levelText)));
-    }
-    CliOptionsView view(levelText, m_cli.border, m_cli.cellSpacing);
-    m_state->pressOK(view, m_messages, m_random);
-  }
-
-  const CliOptions& m_cli;
-  RandomizationSettings& m_settings;
   MessageSink& m_messages;
-  RandomSource& m_random;
-  OptionsState* m_state = nullptr;
 };
 
 /// A file of the chosen format, or standard output. Standard output gets the list only when
@@ -90,6 +52,10 @@ class CliDestination : public ListingDestination {
     m_out.flush();
     if (!m_out) throw fileAccessError("sortilex-cli", "standard output");
     return true;
+  }
+  std::optional<ListingFile> writtenFile() const override {
+    if (m_path == "-") return std::nullopt;
+    return ListingFile{m_path, m_format};
   }
 
  private:
@@ -113,9 +79,22 @@ std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& m
   return std::nullopt;
 }
 
+int runVerify(const CliOptions& options, std::ostream& out, MessageSink& messages) {
+  const Verification result = verifyListing(options.listingPath, options.recordPath);
+  if (result.status == 0) {
+    out << result.message << "\n";
+    out.flush();
+  } else {
+    messages.showMessage(result.message);
+  }
+  return result.status == 0 ? kExitWritten : result.status == 1 ? kExitRefused : kExitUsage;
+}
+
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) {
+  if (options.command == CliCommand::Verify) return runVerify(options, out, messages);
+
   const std::optional<ListingFormat> format = formatFor(options, messages);
   if (!format) return kExitRefused;
 
@@ -127,22 +106,17 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
     messages.showMessage(errorReportText(error));
     return kExitRefused;
   }
-
-  std::unique_ptr<Clock> clock;
-  if (options.seed) {
-    clock = std::make_unique<FixedClock>();
-  } else {
-    clock = std::make_unique<SystemClock>();
-  }
-  RandomSource random(*clock);
-  random.setSeed(options.seed ? *options.seed : RandomSource::entropySeed());
+  // The command line overrides the settings file's seed and record choice.
+  if (options.seed) settings.ListSeed = options.seed;
+  if (options.record) settings.WriteRecords = *options.record;
 
   OptionsState state(settings);
   const AlphaNumTable table = BuildAlphaNumChar();
-  CliFrontEnd frontEnd(options, settings, messages, random);
+  CliFrontEnd frontEnd(options, settings, messages);
   CliDestination destination(*format, options.outputPath, out);
-  Generation generation(model, state, messages, random, table);
-  return generation.run(frontEnd, destination) ? kExitWritten : kExitRefused;
+  Generation generation(model, state, messages, table);
+  if (!generation.run(frontEnd, destination)) return kExitRefused;
+  return generation.recordFailed() ? kExitRefused : kExitWritten;
 }
 
 }  // namespace sortilex

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <algorithm>
 
+#include "engine/ListSeed.h"
 #include "engine/Numbers.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
@@ -98,7 +99,15 @@ QString levelAsText(float level) {
 
 frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
                        PlatformServices& services, QWidget* parent)
-    : QDialog(parent), m_state(state), m_settings(settings), m_services(services) {
+    : frmOptions(state, settings, services, services.random, parent) {}
+
+frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
+                       PlatformServices& services, RandomSource& random, QWidget* parent)
+    : QDialog(parent),
+      m_state(state),
+      m_settings(settings),
+      m_services(services),
+      m_random(random) {
   setObjectName("frmOptions");
   setWindowTitle("Options");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -117,10 +126,11 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_tabs = make<QTabBar>(this, "tbsOptions");
   m_tabs->setDrawBase(false);
   m_tabs->setExpanding(false);
-  const char* captions[] = {"Blocks", "Code", "Format", "Statistics"};
+  const char* captions[] = {"Blocks", "Code", "Format", "Statistics", "Seed"};
   const char* tips[] = {"Set Options for blocks", "Set Options for code", "Set Options for format",
-                        "Set statistics on generated sequence"};
-  for (int i = 0; i < 4; ++i) {
+                        "Set statistics on generated sequence",
+                        "Set the list seed and the record beside every listing file"};
+  for (int i = 0; i < kTabCount; ++i) {
     m_tabs->addTab(captions[i]);
     m_tabs->setTabToolTip(i, tips[i]);
   }
@@ -137,7 +147,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_applyCmd = make<QPushButton>(this, "cmdApply", "Apply");
   placeTwips(m_applyCmd, 3720, 4095, 1095, 375);
 
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kTabCount; ++i) {
     m_panels[i] = new QWidget(this);
     m_panels[i]->setObjectName(QString("picOptions%1").arg(i));
     placeTwips(m_panels[i], kPanelLeft, 480, 4515, 3420);
@@ -146,6 +156,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   buildCodePanel(m_panels[1]);
   buildFormatPanel(m_panels[2]);
   buildStatisticsPanel(m_panels[3]);
+  buildSeedPanel(m_panels[4]);
   setTabOrder();
 
   connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showPanel(index); });
@@ -295,12 +306,12 @@ void frmOptions::buildStatisticsPanel(QWidget* panel) {
 }
 
 void frmOptions::setTabOrder() {
-  QWidget* order[] = {m_tabs,           m_okCmd,          m_cancelCmd,        m_applyCmd,
-                      m_lenHsb,         m_seqRandOpt[1],  m_seqRandOpt[0],    m_alphaNumOpt[2],
-                      m_alphaNumOpt[1], m_alphaNumOpt[0], m_blkOpt[0],        m_blkOpt[1],
-                      m_eqBlockSizeTxt, m_blkOpt[2],      m_unEqBlockSizeTxt, m_blkOpt[3],
-                      m_colHsb,         m_tableBorderChk, m_cellSpHsb,        m_levelTxt,
-                      m_performRunsChk};
+  QWidget* order[] = {
+      m_tabs,           m_okCmd,         m_cancelCmd,      m_applyCmd,       m_lenHsb,
+      m_seqRandOpt[1],  m_seqRandOpt[0], m_alphaNumOpt[2], m_alphaNumOpt[1], m_alphaNumOpt[0],
+      m_blkOpt[0],      m_blkOpt[1],     m_eqBlockSizeTxt, m_blkOpt[2],      m_unEqBlockSizeTxt,
+      m_blkOpt[3],      m_colHsb,        m_tableBorderChk, m_cellSpHsb,      m_levelTxt,
+      m_performRunsChk, m_newSeedOpt,    m_fixedSeedOpt,   m_seedTxt,        m_writeRecordsChk};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -335,11 +346,59 @@ void frmOptions::showOpened() {
   m_tableBorderChk->setChecked(m_settings.TableBorder);
   m_cellSpHsb->setValue(m_settings.CellSpacing);
   m_cellSpLbl->setText(QString::number(m_cellSpHsb->value()));
+
+  const bool fixedSeed = m_settings.ListSeed.has_value();
+  (fixedSeed ? m_fixedSeedOpt : m_newSeedOpt)->setChecked(true);
+  m_seedTxt->setText(fixedSeed ? QString::fromStdString(listSeedText(*m_settings.ListSeed))
+                               : QString());
+  m_seedTxt->setEnabled(fixedSeed);
+  m_writeRecordsChk->setChecked(m_settings.WriteRecords);
   showDefaultPointer();
 }
 
+void frmOptions::buildSeedPanel(QWidget* panel) {
+  auto* frame = makeFrame(panel, "FrameSeed", "List seed", 240, 240, 4200, 1935);
+  m_newSeedOpt = make<QRadioButton>(frame, "optNewSeed", "A new seed for every list");
+  placeTwips(m_newSeedOpt, 240, 360, 3735, 255);
+  m_fixedSeedOpt = make<QRadioButton>(frame, "optFixedSeed", "This seed:");
+  placeTwips(m_fixedSeedOpt, 240, 840, 1215, 255);
+  fitCaption(m_fixedSeedOpt);
+  m_seedTxt = make<QLineEdit>(frame, "txtSeed", "");
+  m_seedTxt->setToolTip("The list seed: a whole number from 0 to 18446744073709551615");
+  m_seedTxt->setMaxLength(20);
+  SingleLineValidator::install(m_seedTxt);
+  placeTwips(m_seedTxt, 1560, 825, 2415, 285);
+  // The box starts after the caption however wide the system type makes it.
+  const int boxLeft = std::max(m_seedTxt->x(), m_fixedSeedOpt->geometry().right() + 6);
+  m_seedTxt->setGeometry(boxLeft, m_seedTxt->y(), frame->width() - boxLeft - 12,
+                         m_seedTxt->height());
+  auto* note =
+      makeLabel(frame, "lblSeedNote",
+                "The seed, the settings and the options make the same list again.", 240, 1320);
+  note->setWordWrap(true);
+  note->setGeometry(note->x(), note->y(), frame->width() - note->x() - 8,
+                    note->sizeHint().height() * 2);
+  connect(m_fixedSeedOpt, &QRadioButton::toggled, this, [this](bool on) {
+    m_seedTxt->setEnabled(on);
+    if (on && !m_state.loading()) m_seedTxt->setFocus();
+  });
+  m_writeRecordsChk =
+      make<QCheckBox>(panel, "chkWriteRecord", "Write a record beside every listing file");
+  placeTwips(m_writeRecordsChk, 360, 2400, 3975, 255);
+  fitCaption(m_writeRecordsChk);
+}
+
+std::optional<std::string> frmOptions::seedChoiceText() const {
+  if (!m_fixedSeedOpt->isChecked()) return std::string();
+  return m_seedTxt->text().trimmed().toStdString();
+}
+
+std::optional<bool> frmOptions::writeRecordsTicked() const {
+  return m_writeRecordsChk->isChecked();
+}
+
 void frmOptions::showPanel(int index) {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kTabCount; ++i) {
     const bool inView = i == index;
     m_panels[i]->move(twipsToPixels(inView ? kPanelLeft : kPanelOutOfView), m_panels[i]->y());
     m_panels[i]->setEnabled(inView);
@@ -358,7 +417,7 @@ void frmOptions::blockOptionClicked(int index) {
 }
 
 void frmOptions::okClicked() {
-  if (!m_state.pressOK(*this, m_services.messages, m_services.random)) return;
+  if (!m_state.pressOK(*this, m_services.messages, m_random)) return;
   m_settings.TableBorder = tableBorderTicked();
   m_settings.CellSpacing = cellSpacingValue();
   showBusyPointer();
@@ -371,7 +430,7 @@ void frmOptions::reject() {
 }
 
 void frmOptions::selectTab(OptionsTab tab) {
-  const int index = std::clamp(static_cast<int>(tab) - 1, 0, 3);
+  const int index = std::clamp(static_cast<int>(tab) - 1, 0, kTabCount - 1);
   m_tabs->setCurrentIndex(index);
   showPanel(index);
 }
@@ -390,6 +449,9 @@ void frmOptions::focusControl(OptionsControl control) {
     case OptionsControl::txtLevel:
       m_levelTxt->setFocus();
       break;
+    case OptionsControl::txtSeed:
+      m_seedTxt->setFocus();
+      break;
   }
 }
 
@@ -406,7 +468,7 @@ bool frmOptions::handleCtrlTab(QEvent* e) {
     e->accept();
     return true;
   }
-  selectTab(static_cast<OptionsTab>((m_tabs->currentIndex() + 1) % 4 + 1));
+  selectTab(static_cast<OptionsTab>((m_tabs->currentIndex() + 1) % kTabCount + 1));
   return true;
 }
 

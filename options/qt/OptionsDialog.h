@@ -23,6 +23,9 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
  public:
   frmOptions(OptionsState& state, RandomizationSettings& settings, PlatformServices& services,
              QWidget* parent);
+  /// A dialog whose OK draws random block sizes from the stream of the list being made.
+  frmOptions(OptionsState& state, RandomizationSettings& settings, PlatformServices& services,
+             RandomSource& random, QWidget* parent);
 
   /// Opens the options in this dialog and shows it modally; true after a valid OK.
   bool run();
@@ -33,6 +36,8 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   std::string levelText() const override;
   bool tableBorderTicked() const override;
   int16_t cellSpacingValue() const override;
+  std::optional<std::string> seedChoiceText() const override;
+  std::optional<bool> writeRecordsTicked() const override;
 
   /// Cancel, Esc and the close box all end here, so nothing unvalidated is kept.
   void reject() override;
@@ -46,6 +51,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   void buildCodePanel(QWidget* panel);
   void buildFormatPanel(QWidget* panel);
   void buildStatisticsPanel(QWidget* panel);
+  void buildSeedPanel(QWidget* panel);
   void setTabOrder();
   // OptionsEditor
   void showOpened() override;
@@ -58,9 +64,11 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   OptionsState& m_state;
   RandomizationSettings& m_settings;
   PlatformServices& m_services;
+  RandomSource& m_random;
 
   QTabBar* m_tabs = nullptr;
-  QWidget* m_panels[4] = {};
+  static constexpr int kTabCount = 5;
+  QWidget* m_panels[kTabCount] = {};
   QRadioButton* m_blkOpt[4] = {};
   QLineEdit* m_eqBlockSizeTxt = nullptr;
   QLineEdit* m_unEqBlockSizeTxt = nullptr;
@@ -75,6 +83,10 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   QCheckBox* m_tableBorderChk = nullptr;
   QCheckBox* m_performRunsChk = nullptr;
   QLineEdit* m_levelTxt = nullptr;
+  QRadioButton* m_newSeedOpt = nullptr;
+  QRadioButton* m_fixedSeedOpt = nullptr;
+  QLineEdit* m_seedTxt = nullptr;
+  QCheckBox* m_writeRecordsChk = nullptr;
   QPushButton* m_okCmd = nullptr;
   QPushButton* m_cancelCmd = nullptr;
   QPushButton* m_applyCmd = nullptr;

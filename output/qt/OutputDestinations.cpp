@@ -38,6 +38,7 @@ bool OutputDestinations::isHelpPage(const std::string& path) const {
 }
 
 bool OutputDestinations::deliver(ListingJob job) {
+  m_written.reset();
   switch (m_settings.OutputOption) {
     case OutputKind::ToFile:
       return OutputToFile(job);
@@ -73,9 +74,10 @@ bool OutputDestinations::OutputToFile(ListingJob job) {
       m_services.messages.showMessage(kMsgOnlyHtmOrText);
       continue;
     }
-    writeListingFile(kind == ListingKind::Html ? ListingFormat::Html : ListingFormat::Text, path,
-                     job);
-    m_services.shell.OpenInBrowser(path, m_mainWindow);
+    const ListingFormat format =
+        kind == ListingKind::Html ? ListingFormat::Html : ListingFormat::Text;
+    writeListingFile(format, path, job);
+    m_written = ListingFile{path, format};
     return true;
   }
 }
@@ -91,11 +93,17 @@ std::string OutputDestinations::temporaryWindowFilePath() {
   }
 }
 
+void OutputDestinations::finish() {
+  if (m_written) m_services.shell.OpenInBrowser(m_written->path, m_mainWindow);
+}
+
 bool OutputDestinations::OutputToWindow(ListingJob job) {
   const std::string path = temporaryWindowFilePath();
   writeListingFile(ListingFormat::Window, path, job);
   OutputFrm window(m_services, m_mainWindow);
   window.setDeleteOnClose(true);
+  // A copy saved from the window gets the record of this list.
+  if (job.record) window.setRecordInputs(*job.record);
   window.loadFile(path);
   m_services.windows.showModal(window);
   return true;

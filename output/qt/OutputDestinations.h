@@ -27,6 +27,10 @@ class OutputDestinations : public ListingDestination {
 
   /// Sends the list to the destination of the Output menu; true when it was delivered whole.
   bool deliver(ListingJob job) override;
+  /// The HTML or text file of the last delivery to a file.
+  std::optional<ListingFile> writtenFile() const override { return m_written; }
+  /// Opens that file in its associated program, once its record is beside it.
+  void finish() override;
 
   // Each returns true when the whole list was delivered, false after a cancel; errors of the
   // walk and the writers are raised to the generation, which reports them.
@@ -47,6 +51,7 @@ class OutputDestinations : public ListingDestination {
   FileDialogState& m_cmDialog;
   QWidget* m_mainWindow;
   AlphaNumTable m_alphaNumChars;
+  std::optional<ListingFile> m_written;
 };
 
 }  // namespace sortilex

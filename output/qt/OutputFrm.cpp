@@ -6,13 +6,13 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "util/SortilexError.h"
-#include "util/AtomicFile.h"
-#include "util/FileRead.h"
-#include "util/Lines.h"
 #include "output/Listings.h"
 #include "uibase/PointerShape.h"
 #include "uibase/Twips.h"
+#include "util/AtomicFile.h"
+#include "util/FileRead.h"
+#include "util/Lines.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -110,6 +110,14 @@ bool OutputFrm::SaveToText(const std::string& strFileName) {
     const std::string bytes = readFileBytes(m_path, kMaxShownBytes, kSource);
     writeFileAtomically(
         strFileName, [&](std::ostream& out) { out << bytes; }, kSource);
+  } catch (const SortilexError& e) {
+    m_services.messages.showErrorReport(e);
+    return false;
+  }
+  // The copy is complete; a record that cannot be written is reported and leaves it.
+  if (!m_record) return true;
+  try {
+    writeListingRecord(strFileName, ListingFormat::Window, *m_record);
     return true;
   } catch (const SortilexError& e) {
     m_services.messages.showErrorReport(e);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
+
+#include "output/ListingRecord.h"
 
 #include "uibase/PlatformServices.h"
 
@@ -24,6 +27,8 @@ class OutputFrm : public QDialog {
   /// When on, the shown file is deleted as the window closes (the temporary window file).
   void setDeleteOnClose(bool on) { m_deleteOnClose = on; }
   const std::string& OutputFileName() const { return m_path; }
+  /// How the shown list was made: Save then writes a record beside the copy.
+  void setRecordInputs(const RecordInputs& inputs) { m_record = inputs; }
 
   /// Copies the shown file to the path, replacing a file of that name; false after reporting
   /// a failure.
@@ -43,6 +48,7 @@ class OutputFrm : public QDialog {
   QPushButton* m_saveCmd = nullptr;
   std::string m_path;
   bool m_deleteOnClose = false;
+  std::optional<RecordInputs> m_record;
 };
 
 }  // namespace sortilex

@@ -142,7 +142,7 @@ TEST_F(Cli, SameSeedGivesTheSameBytesAndAnotherSeedAnotherList) {
   const CliRun second = run({"--seed=42", kThreeArms});
   const CliRun other = run({"--seed", "43", kThreeArms});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.err, "Seed: 42\n");
   EXPECT_NE(first.out.find("Placebo"), std::string::npos);
   EXPECT_EQ(first.out, second.out);
   EXPECT_NE(first.out, other.out);
@@ -183,7 +183,8 @@ TEST_F(Cli, FileKindFollowsTheLastThreeLettersAndMatchesStandardOutput) {
 TEST_F(Cli, RunsTestReportGoesToStandardErrorAfterTheList) {
   const CliRun oneBlock = run({"--runs-test", "0.05", "--seed", "1", kData + "/cli/one-block.stg"});
   ASSERT_EQ(oneBlock.status, 0) << oneBlock.err;
-  EXPECT_TRUE(std::regex_match(oneBlock.err, std::regex(R"(P value of Runs test = 0\.\d{0,4}\n)")))
+  EXPECT_TRUE(
+      std::regex_match(oneBlock.err, std::regex(R"(Seed: 1\nP value of Runs test = 0\.\d{0,4}\n)")))
       << oneBlock.err;
   EXPECT_NE(oneBlock.out.find("Active"), std::string::npos);
 
@@ -194,12 +195,12 @@ TEST_F(Cli, RunsTestReportGoesToStandardErrorAfterTheList) {
   ASSERT_TRUE(std::regex_match(
       blocks.err, m,
       std::regex(
-          R"(Runs test:\nMinimum P value = (0\.\d{0,4})\nMaximum P value = (0\.\d{0,4})\n)")))
+          R"(Seed: 1\nRuns test:\nMinimum P value = (0\.\d{0,4})\nMaximum P value = (0\.\d{0,4})\n)")))
       << blocks.err;
   EXPECT_LT(std::stod(m[1]), std::stod(m[2]));
   EXPECT_GE(std::stod(m[1]), 0.1 - 0.00005);
 
-  EXPECT_EQ(run({"--seed", "1", kThreeArms}).err, "");
+  EXPECT_EQ(run({"--seed", "1", kThreeArms}).err, "Seed: 1\n");
 }
 
 TEST_F(Cli, HelpAndVersionAnswerOnStandardOutput) {

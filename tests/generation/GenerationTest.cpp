@@ -22,14 +22,16 @@ using testing::EventLog;
 /// A front end whose options step presses OK with a scripted level, or Cancel.
 class ScriptedFrontEnd : public GenerationFrontEnd, private OptionsEditor {
  public:
-  explicit ScriptedFrontEnd(EventLog& log, MessageSink& messages, RandomSource& random)
-      : m_log(log), m_messages(messages), m_random(random), view(log) {}
+  ScriptedFrontEnd(EventLog& log, MessageSink& messages)
+      : view(log), m_log(log), m_messages(messages) {}
 
   void sampleSizeRefused() override { m_log.push_back("focus sample size"); }
-  bool reviewOptions(OptionsState& options) override {
+  bool reviewOptions(OptionsState& options, RandomSource& random) override {
     m_state = &options;
+    m_random = &random;
     return options.review(*this);
   }
+  void listMade(uint64_t seed) override { m_log.push_back("seed " + std::to_string(seed)); }
   std::string decimalPoint() const override { return ","; }
 
   bool cancel = false;
@@ -45,13 +47,13 @@ class ScriptedFrontEnd : public GenerationFrontEnd, private OptionsEditor {
     if (cancel) {
       m_state->pressCancel();
     } else {
-      m_state->pressOK(view, m_messages, m_random);
+      m_state->pressOK(view, m_messages, *m_random);
     }
   }
 
   EventLog& m_log;
   MessageSink& m_messages;
-  RandomSource& m_random;
+  RandomSource* m_random = nullptr;
   OptionsState* m_state = nullptr;
 };
 
@@ -95,15 +97,13 @@ class GenerationTest : public ::testing::Test {
 
   EventLog log;
   testing::RecordingMessages messages{log};
-  FixedClock clock{10.0f};
-  RandomSource random{clock};
   RandomizationSettings settings;
   PlainSettingsModel model{settings};
   OptionsState options{settings};
   AlphaNumTable table = BuildAlphaNumChar();
-  ScriptedFrontEnd frontEnd{log, messages, random};
+  ScriptedFrontEnd frontEnd{log, messages};
   ScriptedDestination destination{log};
-  Generation generation{model, options, messages, random, table};
+  Generation generation{model, options, messages, table};
 };
 
 TEST_F(GenerationTest, AWholeListRunsEveryStepInOrderAndEndsWithTheReport) {

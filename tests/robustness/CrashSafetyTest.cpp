@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "output/ListingRecord.h"
 #include "settings/SettingsFile.h"
 #include "tests/robustness/BuildKind.h"
 #include "tests/robustness/ChildProcess.h"
 #include "tests/robustness/SettingsText.h"
+#include "util/Sha256.h"
 
 namespace sortilex {
 namespace {
@@ -48,16 +50,23 @@ class CrashSafety : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
-  // Files in the folder other than the ones named; each must be a hidden temporary file of the
-  // target (".NAME.xxxxxxxx.tmp"), which no reader takes for the target itself.
-  int strayTemporaries(const std::string& target, const std::vector<std::string>& known) {
-    const std::regex temporary("\\." + std::regex_replace(target, std::regex(R"(\.)"), R"(\.)") +
+  // Files in the folder other than the ones named; each must be a hidden temporary file of one
+  // of the targets (".NAME.xxxxxxxx.tmp"), which no reader takes for the target itself.
+  int strayTemporaries(const std::vector<std::string>& targets,
+                       const std::vector<std::string>& known) {
+    std::vector<std::regex> temporaries;
+    for (const std::string& target : targets) {
+      temporaries.emplace_back("\\." + std::regex_replace(target, std::regex(R"(\.)"), R"(\.)") +
                                R"(\.[0-9a-z]+\.tmp)");
+    }
     int count = 0;
     for (const auto& entry : fs::directory_iterator(m_dir)) {
       const std::string name = entry.path().filename().string();
       if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-      EXPECT_TRUE(std::regex_match(name, temporary)) << "unexpected file " << name;
+      const bool temporary =
+          std::any_of(temporaries.begin(), temporaries.end(),
+                      [&name](const std::regex& r) { return std::regex_match(name, r); });
+      EXPECT_TRUE(temporary) << "unexpected file " << name;
       ++count;
     }
     return count;
@@ -65,6 +74,18 @@ class CrashSafety : public ::testing::Test {
 
   fs::path m_dir;
 };
+
+// The SHA-256 the record beside a listing names; empty when there is none.
+std::string recordedSha(const fs::path& listing) {
+  const std::string text = readAll(recordPathFor(listing.string()));
+  if (text.empty()) return {};
+  try {
+    return parseListingRecord(text).sha256;
+  } catch (const RecordFormatError& e) {
+    ADD_FAILURE() << "torn record: " << e.message();
+    return {};
+  }
+}
 
 // Kill moments spread evenly over one and a half saves, from the very start.
 std::chrono::microseconds killMoment(int i, int points, Clock::duration save) {
@@ -89,12 +110,14 @@ TEST_F(CrashSafety, KilledListWriterLeavesTheOldOrTheCompleteNewList) {
   auto run = testing::runCli({"--seed", "1", "-o", target.string(), settings.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string oldList = readAll(target);
+  const std::string oldRecord = readAll(recordPathFor(target.string()));
   const auto started = Clock::now();
   run = testing::runCli({"--seed", "2", "-o", reference.string(), settings.string()});
   const auto save = Clock::now() - started;
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string newList = readAll(reference);
   fs::remove(reference);
+  fs::remove(recordPathFor(reference.string()));
   ASSERT_NE(oldList, newList);
   ASSERT_GT(newList.size(), 100000u);
 
@@ -119,17 +142,25 @@ TEST_F(CrashSafety, KilledListWriterLeavesTheOldOrTheCompleteNewList) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     const std::string now = readAll(target);
+    // The record follows its listing: never torn, never the new one beside the old list.
+    const std::string recordSha = recordedSha(target);
     if (now == oldList) {
       ++keptOld;
+      EXPECT_EQ(recordSha, sha256Hex(oldList)) << "kill point " << i;
     } else if (now == newList) {
       ++becameNew;
+      EXPECT_TRUE(recordSha == sha256Hex(oldList) || recordSha == sha256Hex(newList))
+          << "kill point " << i;
       writeAll(target, oldList);
+      writeAll(recordPathFor(target.string()), oldRecord);
     } else {
       ADD_FAILURE() << "kill point " << i << ": torn list of " << now.size() << " bytes";
       writeAll(target, oldList);
+      writeAll(recordPathFor(target.string()), oldRecord);
     }
   }
-  const int stray = strayTemporaries("list.txt", {"list.txt", "crash.stg"});
+  const int stray = strayTemporaries({"list.txt", "list.txt.record.json"},
+                                     {"list.txt", "list.txt.record.json", "crash.stg"});
   std::cout << "list: " << kPoints << " kill points, " << keptOld << " kept the old list, "
             << becameNew << " the new one; " << stray << " temporary files left by killed saves\n";
   EXPECT_EQ(keptOld + becameNew, kPoints);
@@ -203,9 +234,9 @@ TEST_F(CrashSafety, KilledSettingsWriterLeavesTheOldOrTheCompleteNewFile) {
       ADD_FAILURE() << "kill point " << i << ": torn settings file of " << now.size() << " bytes";
     }
   }
-  const int stray = strayTemporaries("saved.stg", {"saved.stg"});
+  const int stray = strayTemporaries({"saved.stg"}, {"saved.stg"});
   ASSERT_TRUE(saveInChild(target, {first}));
-  const int strayAfterSave = strayTemporaries("saved.stg", {"saved.stg"});
+  const int strayAfterSave = strayTemporaries({"saved.stg"}, {"saved.stg"});
   std::cout << "settings: " << kPoints << " kill points, " << asFirst << " first, " << asSecond
             << " second; " << stray << " temporary files left by killed saves, " << strayAfterSave
             << " after one more save\n";

@@ -14,11 +14,12 @@
 
 #include "engine/RandomizationSettings.h"
 #include "engine/SampleSize.h"
-#include "util/SortilexError.h"
 #include "options/OptionsState.h"
+#include "output/ListingRecord.h"
 #include "settings/SettingsFile.h"
 #include "tests/robustness/ChildProcess.h"
 #include "tests/robustness/SettingsText.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -271,12 +272,14 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
       const std::string text = readAll(list);
       EXPECT_GT(text.size(), 0u);
       if (c.checkList) c.checkList(text);
-      EXPECT_EQ(filesInDir(), (std::vector<std::string>{"in.stg", "list.txt"}));
+      EXPECT_EQ(filesInDir(),
+                (std::vector<std::string>{"in.stg", "list.txt", "list.txt.record.json"}));
     } else {
       EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
       EXPECT_EQ(filesInDir(), std::vector<std::string>{"in.stg"});  // no list, no temporary
     }
     fs::remove(list);
+    fs::remove(recordPathFor(list.string()));
     fs::remove(settings);
   }
 }

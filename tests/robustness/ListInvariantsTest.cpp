@@ -19,11 +19,11 @@
 #include "engine/GenerationCheck.h"
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
-#include "util/SortilexError.h"
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "tests/robustness/BuildKind.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {

@@ -17,6 +17,8 @@ inline std::string tabEvent(OptionsTab tab) {
       return "tab:Format";
     case OptionsTab::Statistics:
       return "tab:Statistics";
+    case OptionsTab::Seed:
+      return "tab:Seed";
   }
   return "tab:?";
 }
@@ -31,6 +33,8 @@ inline std::string focusEvent(OptionsControl control) {
       return "focus:BlkOptRandomBlockSize";
     case OptionsControl::txtLevel:
       return "focus:txtLevel";
+    case OptionsControl::txtSeed:
+      return "focus:txtSeed";
   }
   return "focus:?";
 }
@@ -52,10 +56,14 @@ class FakeOptionsView : public OptionsView {
   std::string levelText() const override { return level; }
   bool tableBorderTicked() const override { return tableBorder; }
   int16_t cellSpacingValue() const override { return cellSpacing; }
+  std::optional<std::string> seedChoiceText() const override { return seed; }
+  std::optional<bool> writeRecordsTicked() const override { return records; }
 
   std::string level = "0.05";
   bool tableBorder = false;
   int16_t cellSpacing = 1;
+  std::optional<std::string> seed;
+  std::optional<bool> records;
 
  private:
   EventLog* m_log = nullptr;

@@ -64,8 +64,13 @@ TEST_F(DestinationsTest, ToFileWritesTheListingItsNameAsksForAndOpensIt) {
     const std::string path = env.path(c.name);
     env.fileDialogs.answers = {path};
     env.shell.opened.clear();
-    EXPECT_TRUE(destinations.OutputToFile(job));
+    EXPECT_TRUE(destinations.deliver(job));
     EXPECT_NE(testing::FakeServices::readFile(path).find(c.marker), std::string::npos);
+    ASSERT_TRUE(destinations.writtenFile());
+    EXPECT_EQ(destinations.writtenFile()->path, path);
+    // The file opens once its record is written, at the end of the delivery.
+    EXPECT_TRUE(env.shell.opened.empty());
+    destinations.finish();
     EXPECT_EQ(env.shell.opened, std::vector<std::string>{path});
   }
   const auto& use = env.fileDialogs.uses.back();
@@ -91,6 +96,7 @@ TEST_F(DestinationsTest, ToFileRefusesTheHelpPageInAnySpellingAndOtherKinds) {
                              env.path("list.html"),
                              good};
   const bool delivered = destinations.OutputToFile(job);
+  destinations.finish();
   fs::current_path(before);
 
   EXPECT_TRUE(delivered);

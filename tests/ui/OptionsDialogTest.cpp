@@ -44,7 +44,7 @@ class OptionsDialogTest : public ::testing::Test {
   /// Which panels are in view and usable.
   std::vector<int> panelsInView() {
     std::vector<int> out;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
       QWidget* p = child<QWidget>(QString("picOptions%1").arg(i).toLatin1().constData());
       if (p->isVisible() && p->isEnabled() && p->x() >= 0) out.push_back(i);
     }
@@ -62,11 +62,12 @@ TEST_F(OptionsDialogTest, WindowHasItsCaptionSizeAndTabs) {
   EXPECT_EQ(dialog->windowTitle(), "Options");
   EXPECT_EQ(dialog->size(), QSize(4935 / 15, 4590 / 15));
   auto* tabs = child<QTabBar>("tbsOptions");
-  ASSERT_EQ(tabs->count(), 4);
-  const char* captions[] = {"Blocks", "Code", "Format", "Statistics"};
+  ASSERT_EQ(tabs->count(), 5);
+  const char* captions[] = {"Blocks", "Code", "Format", "Statistics", "Seed"};
   const char* tips[] = {"Set Options for blocks", "Set Options for code", "Set Options for format",
-                        "Set statistics on generated sequence"};
-  for (int i = 0; i < 4; ++i) {
+                        "Set statistics on generated sequence",
+                        "Set the list seed and the record beside every listing file"};
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(tabs->tabText(i), captions[i]);
     EXPECT_EQ(tabs->tabToolTip(i), tips[i]);
   }
@@ -117,14 +118,14 @@ TEST_F(OptionsDialogTest, CtrlTabWrapsAndCtrlShiftTabDoesNothing) {
   open();
   QWidget* level = child<QLineEdit>("txtLevel");
   std::vector<int> seen;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     // Sent to whatever holds the focus, and once to a box, which must not swallow it.
     QWidget* target = i == 3 ? level : dialog->focusWidget() ? dialog->focusWidget() : dialog.get();
     QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
     seen.push_back(currentTab());
     EXPECT_EQ(panelsInView(), std::vector<int>{currentTab()});
   }
-  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 0}));
 
   QWidget* focusBefore = dialog->focusWidget();
   QTest::keyClick(dialog.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);

@@ -1,0 +1,147 @@
+#include "generation/Verification.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/ListSeed.h"
+#include "generation/Generation.h"
+#include "generation/PresetOptions.h"
+#include "output/ListingRecord.h"
+#include "util/FileRead.h"
+#include "util/FloatText.h"
+#include "util/Lines.h"
+#include "util/Sha256.h"
+#include "util/SortilexError.h"
+
+namespace sortilex {
+
+namespace {
+
+constexpr const char* kSource = "Verify";
+constexpr size_t kMaxBytes = size_t{1} << 30;
+
+class CollectedMessages : public MessageSink {
+ public:
+  void showMessage(const std::string& text, const std::string&, MessageIcon) override {
+    if (!all.empty()) all += "; ";
+    all += text;
+  }
+  std::string all;
+};
+
+/// Writes the list into memory in the record's kind.
+class MemoryDestination : public ListingDestination {
+ public:
+  explicit MemoryDestination(ListingFormat format) : m_format(format) {}
+  bool deliver(ListingJob job) override {
+    std::ostringstream out;
+    writeListing(m_format, out, job);
+    bytes = out.str();
+    return true;
+  }
+  std::string bytes;
+
+ private:
+  ListingFormat m_format;
+};
+
+std::string quoted(std::string_view line) { return "\"" + std::string(line) + "\""; }
+
+/// The first line in which two texts differ, as "line N: expected ..., found ...".
+std::string firstDifference(const std::string& expected, const std::string& found) {
+  const auto a = splitLines(expected);
+  const auto b = splitLines(found);
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const bool hasA = i < a.size(), hasB = i < b.size();
+    if (hasA && hasB && a[i] == b[i]) continue;
+    return "line " + std::to_string(i + 1) + ": expected " +
+           (hasA ? quoted(a[i]) : std::string("the end of the list")) + ", found " +
+           (hasB ? quoted(b[i]) : std::string("the end of the file"));
+  }
+  // Same lines, other bytes: the line ends differ.
+  return "the line ends differ from the list's CR LF";
+}
+
+}  // namespace
+
+std::string regenerateListing(const ListingRecord& record) {
+  RandomizationSettings settings;
+  PlainSettingsModel model(settings);
+  try {
+    applySettingsText(record.settingsText, model);
+  } catch (const SortilexError& error) {
+    throw std::runtime_error("the record's settings cannot be read: " + errorReportText(error));
+  }
+  settings.ListSeed = record.seed;
+  settings.WriteRecords = false;
+  PresetOptions preset;
+  preset.columns = record.options.columns;
+  preset.cellSpacing = record.options.cellSpacing;
+  preset.border = record.options.border;
+  if (record.options.runsTestLevel) {
+    preset.runsTestLevel = floatText(*record.options.runsTestLevel, FloatNotation::Shortest);
+  }
+  CollectedMessages messages;
+  OptionsState options(settings);
+  const AlphaNumTable table = BuildAlphaNumChar();
+  PresetFrontEnd frontEnd(preset, settings, messages);
+  MemoryDestination destination(record.kind);
+  Generation generation(model, options, messages, table);
+  if (!generation.run(frontEnd, destination)) {
+    throw std::runtime_error("the record's inputs make no list: " + messages.all);
+  }
+  return destination.bytes;
+}
+
+Verification verifyListing(const std::string& listingPath, const std::string& recordPath) {
+  const std::string recordFile = recordPath.empty() ? recordPathFor(listingPath) : recordPath;
+  ListingRecord record;
+  try {
+    record = parseListingRecord(readFileBytes(recordFile, kMaxBytes, kSource));
+  } catch (const SortilexError& error) {
+    return {2, "cannot read the record " + recordFile + ": " + error.description()};
+  } catch (const RecordFormatError& error) {
+    return {2, recordFile + ": " + error.message()};
+  }
+  std::string listing;
+  try {
+    listing = readFileBytes(listingPath, kMaxBytes, kSource);
+  } catch (const SortilexError& error) {
+    return {2, "cannot read the listing " + listingPath + ": " + error.description()};
+  }
+
+  const bool hashMatches = sha256Hex(listing) == record.sha256;
+  const std::string hashText = hashMatches
+                                   ? "its SHA-256 matches the record"
+                                   : "its SHA-256 does not match the record (" +
+                                         sha256Hex(listing) + " instead of " + record.sha256 + ")";
+  if (record.generatorName != kGeneratorName || record.generatorVersion != kGeneratorVersion) {
+    return {1,
+            listingPath + ": the record was made by generator " + record.generatorName +
+                " version " + std::to_string(record.generatorVersion) + ", this program has " +
+                kGeneratorName + " version " + std::to_string(kGeneratorVersion) +
+                ", so the list cannot be made again here; only the hash was checked: " + hashText};
+  }
+  std::string expected;
+  try {
+    expected = regenerateListing(record);
+  } catch (const std::runtime_error& error) {
+    return {1, listingPath + ": " + error.what()};
+  }
+  if (expected == listing && hashMatches) {
+    return {0, "verified: " + listingPath + " is the list of seed " + listSeedText(record.seed) +
+                   " made by " + record.programName + " " + record.programVersion};
+  }
+  std::string message = listingPath + ": ";
+  if (!hashMatches) message += hashText;
+  if (expected != listing) {
+    if (!hashMatches) message += "; ";
+    message += "it differs from the list of seed " + listSeedText(record.seed) + " at " +
+               firstDifference(expected, listing);
+  } else {
+    message += "; the listing itself is the list the record describes";
+  }
+  return {1, message};
+}
+
+}  // namespace sortilex

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output/Listings.h"
+
+namespace sortilex {
+
+/// The layout options of a list, as the options dialog confirmed them.
+struct ListingOptions {
+  int16_t columns = 6;
+  int16_t cellSpacing = 1;
+  bool border = false;
+  std::optional<float> runsTestLevel;  // none when the runs test is off
+};
+
+/// How a list was made: enough to make it again.
+struct RecordInputs {
+  uint64_t seed = 0;
+  std::string settingsText;  // the .stg text the program would save for these inputs
+  ListingOptions options;
+  std::vector<std::pair<std::string, int>> counts;  // subjects per distinct group name
+};
+
+/// A record as read back from its file.
+struct ListingRecord {
+  std::string programName;
+  std::string programVersion;
+  std::string generatorName;
+  int generatorVersion = 0;
+  uint64_t seed = 0;
+  std::string createdUtc;
+  std::string user;
+  std::string settingsText;
+  ListingOptions options;
+  std::string listingFile;
+  ListingFormat kind = ListingFormat::Text;
+  uint64_t bytes = 0;
+  std::string sha256;
+  std::vector<std::pair<std::string, int>> counts;
+};
+
+/// A record that cannot be used; member names the member at fault ("" for the JSON itself).
+struct RecordFormatError {
+  std::string member;
+  std::string reason;
+  std::string message() const;
+};
+
+/// The record's file name: the listing's full name plus ".record.json".
+std::string recordPathFor(const std::string& listingPath);
+
+/// The kind names of records: "html", "text", "window", "clipboard".
+const char* listingKindName(ListingFormat format);
+
+/// The record's JSON text for a listing file of these bytes.
+std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
+                              const std::string& listingPath, const std::string& listingBytes,
+                              const std::string& createdUtc, const std::string& user);
+
+/// Reads the listing file back and writes its record beside it, atomically; raises
+/// SortilexError when either cannot be done (the listing stays).
+void writeListingRecord(const std::string& listingPath, ListingFormat format,
+                        const RecordInputs& inputs);
+
+/// Parses a record's text; raises RecordFormatError naming the first member at fault.
+ListingRecord parseListingRecord(const std::string& json);
+
+/// The current time as "YYYY-MM-DDThh:mm:ssZ", and the login name of the process's user.
+std::string utcTimestamp();
+std::string loginName();
+
+}  // namespace sortilex
