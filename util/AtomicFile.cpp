@@ -284,6 +284,34 @@ void writeInPlace(const Target& target, const std::function<void(std::ostream&)>
   if (file.close() != 0) throw fileAccessError(source, reason(path, errno));
 }
 
+/// "/dev/stdout", "/dev/stderr", "/dev/fd/N" and "/proc/self/fd/N" name a descriptor the
+/// process already holds; -1 for any other path. It is written as it stands, as a shell writes
+/// it: opening its entry anew would be refused for a pipe or terminal another user made.
+int namedDescriptor(std::string_view path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  constexpr std::string_view kDescriptorFolders[] = {"/dev/fd/", "/proc/self/fd/"};
+  for (const std::string_view folder : kDescriptorFolders) {
+    if (path.substr(0, folder.size()) != folder) continue;
+    const std::string_view digits = path.substr(folder.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != digits.npos)
+      return -1;
+    int fd = 0;
+    for (const char c : digits) fd = fd * 10 + (c - '0');
+    return fd;
+  }
+  return -1;
+}
+
+void writeDescriptor(int fd, const std::string& path,
+                     const std::function<void(std::ostream&)>& writer, const char* source) {
+  FileDescriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (copy.get() < 0) throw fileAccessError(source, reason(path, errno));
+  writeThrough(copy.get(), writer, path, source);
+  if (copy.close() != 0) throw fileAccessError(source, reason(path, errno));
+}
+
 mode_t currentUmask() {
   // Read rather than set and set back, which would leave a moment in which another thread
   // creates files under the wrong mask.
@@ -328,6 +356,10 @@ int openFolder(const std::string& folder) {
 
 void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& writer,
                          const char* source) {
+  if (const int fd = namedDescriptor(path); fd >= 0) {
+    writeDescriptor(fd, path, writer, source);
+    return;
+  }
   const Target target = resolveTarget(path, source);
   if (target.kind == TargetKind::kStream) {
     writeInPlace(target, writer, source);

@@ -442,28 +442,33 @@ TEST_F(AtomicFileTest, CharacterDeviceIsWrittenDirectly) {
 
 TEST_F(AtomicFileTest, StandardOutputCanBeNamedByAnyUser) {
   // Run as a user who may not create files in /dev, so a fault cannot touch the machine's own.
+  // Standard output is a pipe that another user (the test, perhaps root) made, as when a
+  // program run under su or sudo inherits it; a new open of it would be refused.
   const auto user = testing::unprivilegedUser();
   if (!user) GTEST_SKIP() << "no unprivileged account (nobody) on this machine";
-  const auto run = testing::forkedCall(
-      [&](std::string& text) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0 || ::dup2(pipeFds[1], 1) < 0) return 3;
-        ::close(pipeFds[1]);
-        try {
-          writeFileAtomically("/dev/stdout", lineWriter(2), "GenerateText");
-        } catch (const SortilexError& error) {
-          text = error.description();
-          return 1;
-        }
-        ::close(1);
-        char buffer[256];
-        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-        text.assign(buffer, got > 0 ? static_cast<size_t>(got) : 0);
-        return 0;
-      },
-      std::chrono::seconds(20), user);
-  EXPECT_EQ(run.exitCode, 0) << run.text;
-  EXPECT_EQ(run.text, "line 1\r\nline 2\r\n");
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+    const auto run = testing::forkedCall(
+        [&](std::string& text) {
+          if (::dup2(pipeFds[1], 1) < 0) return 3;
+          try {
+            writeFileAtomically(name, lineWriter(2), "GenerateText");
+          } catch (const SortilexError& error) {
+            text = error.description();
+            return 1;
+          }
+          return 0;
+        },
+        std::chrono::seconds(20), user);
+    ::close(pipeFds[1]);
+    char buffer[256];
+    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+    ::close(pipeFds[0]);
+    EXPECT_EQ(run.exitCode, 0) << run.text;
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "line 1\r\nline 2\r\n");
+  }
 }
 
 TEST_F(AtomicFileTest, LongestValidNamesCanBeSaved) {
