@@ -144,8 +144,8 @@ TEST_F(AtomicFileTest, UnwritablePathsAreAccessErrors) {
 
 TEST_F(AtomicFileTest, ReadOnlyFolderLeavesEarlierFile) {
   // Run as a user without root's powers, who cannot write into a read-only folder.
-  const auto user = testing::unprivilegedUser();
-  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) on this machine";
+  const auto user = testing::unprivilegedUserReaching(m_folder.string());
+  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) that reaches the scratch folder";
   ASSERT_EQ(::chown(m_folder.c_str(), user->uid, user->gid), 0);
   ASSERT_EQ(::chown(m_target.c_str(), user->uid, user->gid), 0);
   fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
@@ -259,8 +259,8 @@ TEST_F(AtomicFileTest, RootKeepsTheOwnerAndGroupOfAnotherUsersFile) {
 
 TEST_F(AtomicFileTest, GroupMemberKeepsTheGroupOfAGroupWritableFile) {
   // A member of the file's group who is not its owner: the group must keep its write access.
-  auto user = testing::unprivilegedUser();
-  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) on this machine";
+  auto user = testing::unprivilegedUserReaching(m_folder.string());
+  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) that reaches the scratch folder";
   gid_t shared = 0;
   if (::geteuid() == 0) {
     shared = 100;  // any group other than nobody's own will do
@@ -297,8 +297,8 @@ TEST_F(AtomicFileTest, GroupMemberKeepsTheGroupOfAGroupWritableFile) {
 
 TEST_F(AtomicFileTest, WriteProtectedTargetIsRefusedWithTheReason) {
   // As a shell redirection refuses it; root, who may write anything, would mask the fault.
-  const auto user = testing::unprivilegedUser();
-  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) on this machine";
+  const auto user = testing::unprivilegedUserReaching(m_folder.string());
+  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) that reaches the scratch folder";
   ASSERT_EQ(::chown(m_folder.c_str(), user->uid, user->gid), 0);
   ASSERT_EQ(::chown(m_target.c_str(), user->uid, user->gid), 0);
   ASSERT_EQ(::chmod(m_target.c_str(), 0444), 0);

@@ -101,8 +101,8 @@ TEST_F(FileReadTest, ReadsRegularFilesAndRefusesEverythingElseWithoutWaiting) {
 }
 
 TEST_F(FileReadTest, UnreadableFileGivesTheReason) {
-  const auto user = testing::unprivilegedUser();
-  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) on this machine";
+  const auto user = testing::unprivilegedUserReaching(m_folder.string());
+  if (!user) GTEST_SKIP() << "no unprivileged account (nobody) that reaches the scratch folder";
   const fs::path file = m_folder / "private.stg";
   std::ofstream(file) << "secret";
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);

@@ -64,7 +64,7 @@ struct HostileCase {
 
 /// Gives the folder and everything in it to the unprivileged user; false when there is none.
 bool giveToOtherUser(const fs::path& dir) {
-  const auto user = testing::unprivilegedUser();
+  const auto user = testing::unprivilegedUserReaching(dir.string());
   if (!user) return false;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (::lchown(entry.path().c_str(), user->uid, user->gid) != 0) return false;
@@ -341,7 +341,7 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     const std::optional<testing::UserIds> user =
-        c.asOtherUser ? testing::unprivilegedUser() : std::nullopt;
+        c.asOtherUser ? testing::unprivilegedUserReaching(m_dir.string()) : std::nullopt;
     if ((c.asOtherUser && !user) || (c.prepare && !c.prepare(m_dir))) {
       std::cout << "skipped \"" << c.name << "\": cannot be set up as this user\n";
       clearDir();

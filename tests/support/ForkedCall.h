@@ -112,4 +112,19 @@ inline ForkedResult forkedCall(const std::function<int(std::string&)>& body,
   return result;
 }
 
+/// The unprivileged user, when it can reach the folder that holds a scratch folder (a private
+/// TMPDIR may keep it out, and a permission case would then fail for the wrong reason).
+inline std::optional<UserIds> unprivilegedUserReaching(const std::string& scratchFolder) {
+  auto user = unprivilegedUser();
+  if (!user) return std::nullopt;
+  const std::string parent = scratchFolder.substr(0, scratchFolder.find_last_of('/') + 1);
+  const auto probe = forkedCall(
+      [&](std::string&) {
+        return ::access(parent.empty() ? "." : parent.c_str(), X_OK) == 0 ? 0 : 1;
+      },
+      std::chrono::seconds(10), user);
+  if (probe.exitCode != 0) return std::nullopt;
+  return user;
+}
+
 }  // namespace sortilex::testing
