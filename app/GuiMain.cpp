@@ -5,6 +5,7 @@
 #include "ui/AppIcon.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatformServices.h"
+#include "util/StaleFiles.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   random.setSeed(sortilex::RandomSource::entropySeed());
   sortilex::PlatformServices services{
       messages, fileDialogs, shell, clipboard, sysInfo, windows, random, sortilex::qtAppFolders()};
+  // An output window's temporary file outlives a program that was killed while showing it.
+  sortilex::removeStaleWindowFiles(services.folders.dataFolder);
 
   sortilex::Form1 window(services);
   window.Form_Load();

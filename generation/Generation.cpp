@@ -100,7 +100,11 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     return false;
   }
   // The listing is complete; a record that cannot be written is reported and leaves it.
-  if (const auto file = destination.writtenFile(); file && record) {
+  // Only a file of its own gets a record: a device or a pipe (standard output) has no beside.
+  std::optional<ListingFile> file = destination.writtenFile();
+  std::error_code ec;
+  if (file && !std::filesystem::is_regular_file(file->path, ec)) file.reset();
+  if (file && record) {
     try {
       writeListingRecord(file->path, file->format, *record);
     } catch (const SortilexError& error) {
@@ -109,8 +113,7 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     }
   } else if (file) {
     // A record of an earlier list would no longer describe the file beside it.
-    std::error_code ignored;
-    std::filesystem::remove(recordPathFor(file->path), ignored);
+    std::filesystem::remove(recordPathFor(file->path), ec);
   }
   destination.finish();
   frontEnd.listMade(seed);

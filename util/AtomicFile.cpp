@@ -1,17 +1,23 @@
 #include "util/AtomicFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string_view>
 
+#include "util/FileDescriptor.h"
 #include "util/SortilexError.h"
+#include "util/StaleFiles.h"
 
 namespace sortilex {
 
@@ -64,109 +70,341 @@ std::string reason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-constexpr char kSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+// Temporary names are hidden, of one length whatever the target's name (so every name a folder
+// can hold can be saved), and carry our prefix, so a later save can tell stale ones apart.
+constexpr std::string_view kTemporaryPrefix = ".sortilex-";
+constexpr std::string_view kTemporaryTail = ".tmp";
+constexpr std::string_view kSuffixDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kSuffixLength = 8;
 
-std::string randomSuffix() {
+std::string temporaryName() {
   // Drawn afresh from the system at every call, so processes that fork from one another never
   // walk through the same names.
   std::random_device device;
-  std::uniform_int_distribution<int> pick(0, 35);
-  std::string suffix(kSuffixLength, '0');
-  for (char& c : suffix) c = kSuffixDigits[pick(device)];
-  return suffix;
+  std::uniform_int_distribution<size_t> pick(0, kSuffixDigits.size() - 1);
+  std::string name(kTemporaryPrefix);
+  for (size_t i = 0; i < kSuffixLength; ++i) name += kSuffixDigits[pick(device)];
+  return name += kTemporaryTail;
 }
 
-bool isTemporaryNameOf(const std::string& candidate, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  const std::string tail = ".tmp";
-  if (candidate.size() != prefix.size() + kSuffixLength + tail.size()) return false;
-  if (candidate.compare(0, prefix.size(), prefix) != 0) return false;
-  if (candidate.compare(candidate.size() - tail.size(), tail.size(), tail) != 0) return false;
-  const std::string suffix = candidate.substr(prefix.size(), kSuffixLength);
-  return suffix.find_first_not_of(kSuffixDigits) == std::string::npos;
+bool isSuffix(std::string_view text) {
+  return text.size() == kSuffixLength && text.find_first_not_of(kSuffixDigits) == text.npos;
 }
 
-/// Removes temporary files that earlier saves of this target left behind when they were killed.
-/// Only files an hour old or older go, so a save still running in another process keeps its own.
-void removeStaleTemporaries(const std::filesystem::path& target) {
-  namespace fs = std::filesystem;
-  const std::string name = target.filename().string();
-  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::error_code ec;
-  const auto now = fs::file_time_type::clock::now();
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (!isTemporaryNameOf(candidate, name)) continue;
-    std::error_code statError;
-    if (!it->is_regular_file(statError)) continue;
-    const auto written = fs::last_write_time(it->path(), statError);
-    if (statError || now - written < std::chrono::hours(1)) continue;
-    fs::remove(it->path(), statError);
+bool endsWithTail(std::string_view name) {
+  return name.size() >= kTemporaryTail.size() &&
+         name.substr(name.size() - kTemporaryTail.size()) == kTemporaryTail;
+}
+
+bool isTemporaryName(std::string_view name) {
+  return name.size() == kTemporaryPrefix.size() + kSuffixLength + kTemporaryTail.size() &&
+         name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix && endsWithTail(name) &&
+         isSuffix(name.substr(kTemporaryPrefix.size(), kSuffixLength));
+}
+
+/// Earlier versions named the temporary file after its target: ".NAME.xxxxxxxx.tmp".
+bool isEarlierTemporaryNameOf(std::string_view candidate, std::string_view target) {
+  return candidate.size() == target.size() + 2 + kSuffixLength + kTemporaryTail.size() &&
+         candidate[0] == '.' && candidate.substr(1, target.size()) == target &&
+         candidate[target.size() + 1] == '.' && endsWithTail(candidate) &&
+         isSuffix(candidate.substr(target.size() + 2, kSuffixLength));
+}
+
+// The temporary file of the save in progress, for the signal handler. One save registers at a
+// time; one running on another thread meanwhile goes without (a later save removes its file).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<bool> g_registrationTaken{false};
+volatile sig_atomic_t g_armed = 0;
+int g_folderFd = -1;
+char g_temporary[NAME_MAX + 1];
+
+/// Async-signal-safe: removes the temporary file, then ends the process as the signal would
+/// have (it is raised again with its default action, delivered when the handler returns).
+void removeTemporaryAndEnd(int sig) {
+  const int savedErrno = errno;
+  if (g_armed) {
+    ::unlinkat(g_folderFd, g_temporary, 0);
+    g_armed = 0;
   }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(sig, &fallback, nullptr);
+  ::raise(sig);
+  errno = savedErrno;
 }
 
-/// Opens a new temporary file beside the target; the name is hidden and unique in the folder.
-int createTemporary(const std::string& path, std::string& temporaryPath, const char* source) {
-  const std::filesystem::path target(path);
-  const std::string name = target.filename().string();
-  if (name.empty()) throw fileAccessError(source, reason(path, EISDIR));
-  removeStaleTemporaries(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = (target.parent_path() / ("." + name + "." + randomSuffix() + ".tmp")).string();
-    const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      // A replaced file keeps its permissions, as it would when rewritten in place.
-      struct stat existing {};
-      if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ::fchmod(fd, existing.st_mode & 07777);
-      }
-      return fd;
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kEndingSignals) sigaddset(&set, sig);
+  return set;
+}
+
+/// For the length of one save, the three signals that end a process remove its temporary file
+/// first. Only signals with their default action are taken over: one the program ignores (as
+/// under nohup) or handles itself keeps its action, and each is given back when the save ends.
+class SignalCleanup {
+ public:
+  SignalCleanup() : m_registered(!g_registrationTaken.exchange(true)) {
+    if (!m_registered) return;
+    struct sigaction ours {};
+    ours.sa_handler = removeTemporaryAndEnd;
+    ours.sa_mask = endingSignals();
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction current {};
+      if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
+      if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+      m_installed[i] = ::sigaction(kEndingSignals[i], &ours, nullptr) == 0;
     }
-    if (errno != EEXIST) throw fileAccessError(source, reason(path, errno));
   }
-  throw fileAccessError(source, reason(path, EEXIST));
+  SignalCleanup(const SignalCleanup&) = delete;
+  SignalCleanup& operator=(const SignalCleanup&) = delete;
+  ~SignalCleanup() {
+    if (!m_registered) return;
+    disarm();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      if (m_installed[i]) ::sigaction(kEndingSignals[i], &fallback, nullptr);
+    }
+    g_registrationTaken = false;
+  }
+
+  /// Creates the temporary file, readable by its owner only, with the signals held back until
+  /// it is registered, so that none can come between its creation and its registration.
+  int createTemporary(int folderFd, std::string& name) {
+    name = temporaryName();
+    const sigset_t held = endingSignals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    const int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int error = errno;
+    if (fd >= 0 && m_registered && name.size() < sizeof g_temporary) {
+      std::memcpy(g_temporary, name.c_str(), name.size() + 1);
+      g_folderFd = folderFd;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      g_armed = 1;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return fd;
+  }
+
+  void disarm() {
+    if (m_registered) g_armed = 0;
+  }
+
+ private:
+  bool m_registered;
+  bool m_installed[std::size(kEndingSignals)] = {};
+};
+
+enum class TargetKind { kNewFile, kExistingFile, kStream };
+
+struct Target {
+  TargetKind kind = TargetKind::kNewFile;
+  std::string path;  // the file itself, links followed; for a stream, the path as given
+  struct stat status {};
+};
+
+/// Follows a chain of symbolic links to the path where it ends, which need not exist: a
+/// dangling link names the file to create.
+std::string followLinks(const std::string& path, const char* source) {
+  namespace fs = std::filesystem;
+  fs::path current(path);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current.string();
+    std::string link(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+    if (length < 0) throw fileAccessError(source, reason(path, errno));
+    link.resize(static_cast<size_t>(length));
+    const fs::path next(link);
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  throw fileAccessError(source, reason(path, ELOOP));
 }
 
-/// Makes the rename itself durable; a folder that cannot be synced does not undo the write.
-void syncFolder(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+Target resolveTarget(const std::string& path, const char* source) {
+  Target target;
+  if (::stat(path.c_str(), &target.status) != 0) {
+    if (errno != ENOENT) throw fileAccessError(source, reason(path, errno));
+    target.path = followLinks(path, source);
+    return target;
+  }
+  const mode_t type = target.status.st_mode & S_IFMT;
+  if (type == S_IFDIR) throw fileAccessError(source, reason(path, EISDIR));
+  if (type != S_IFREG && type != S_IFCHR && type != S_IFIFO) {
+    throw fileAccessError(source, path + ": not a regular file, character device or FIFO");
+  }
+  target.kind = TargetKind::kStream;
+  target.path = path;
+  if (type != S_IFREG) return target;
+  // A link that the kernel resolves by itself (an open file's entry in /proc) may not end at a
+  // path of that file; the file is then written in place, as a shell redirection writes it.
+  const std::string real = followLinks(path, source);
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) == 0 && st.st_dev == target.status.st_dev &&
+      st.st_ino == target.status.st_ino) {
+    target.kind = TargetKind::kExistingFile;
+    target.path = real;
+  }
+  return target;
+}
+
+void writeThrough(int fd, const std::function<void(std::ostream&)>& writer, const std::string& path,
+                  const char* source) {
+  FileDescriptorBuffer buffer(fd);
+  std::ostream out(&buffer);
+  out.exceptions(std::ios::badbit);  // stop the listing at the first failed write
+  try {
+    writer(out);
+    out.flush();
+  } catch (const std::ios_base::failure&) {
+    throw fileAccessError(source, reason(path, buffer.error() != 0 ? buffer.error() : EIO));
+  }
+}
+
+/// A device or a FIFO has no folder entry to replace: it is written as it is. The open never
+/// waits, so a FIFO nobody reads is refused ("No such device or address") instead of hanging.
+void writeInPlace(const Target& target, const std::function<void(std::ostream&)>& writer,
+                  const char* source) {
+  const std::string& path = target.path;
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) throw fileAccessError(source, reason(path, errno));
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0 || opened.st_dev != target.status.st_dev ||
+      opened.st_ino != target.status.st_ino) {
+    throw fileAccessError(source, path + ": replaced while it was being opened");
+  }
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  writeThrough(file.get(), writer, path, source);
+  if (file.close() != 0) throw fileAccessError(source, reason(path, errno));
+}
+
+/// "/dev/stdout", "/dev/stderr", "/dev/fd/N" and "/proc/self/fd/N" name a descriptor the
+/// process already holds; -1 for any other path. It is written as it stands, as a shell writes
+/// it: opening its entry anew would be refused for a pipe or terminal another user made.
+int namedDescriptor(std::string_view path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  constexpr std::string_view kDescriptorFolders[] = {"/dev/fd/", "/proc/self/fd/"};
+  for (const std::string_view folder : kDescriptorFolders) {
+    if (path.substr(0, folder.size()) != folder) continue;
+    const std::string_view digits = path.substr(folder.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != digits.npos)
+      return -1;
+    int fd = 0;
+    for (const char c : digits) fd = fd * 10 + (c - '0');
+    return fd;
+  }
+  return -1;
+}
+
+void writeDescriptor(int fd, const std::string& path,
+                     const std::function<void(std::ostream&)>& writer, const char* source) {
+  FileDescriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (copy.get() < 0) throw fileAccessError(source, reason(path, errno));
+  writeThrough(copy.get(), writer, path, source);
+  if (copy.close() != 0) throw fileAccessError(source, reason(path, errno));
+}
+
+mode_t currentUmask() {
+  // Read rather than set and set back, which would leave a moment in which another thread
+  // creates files under the wrong mask.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    try {
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+/// The complete temporary file gets the earlier file's owner and group where the process may
+/// give them (root any; a member of the file's group that group), then its mode without the
+/// set-ID bits. Failures are not errors: some file systems hold no owners or modes.
+void giveFinalOwnerAndMode(int fd, const Target& target) {
+  mode_t mode = 0666 & ~currentUmask();
+  if (target.kind == TargetKind::kExistingFile) {
+    const struct stat& st = target.status;
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    mode = st.st_mode & 0777;
+  }
+  ::fchmod(fd, mode);
+}
+
+/// The folder a temporary file goes into; one that may be written but not listed is opened
+/// for its path only.
+int openFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
 
 void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& writer,
                          const char* source) {
-  std::string temporaryPath;
-  int fd = createTemporary(path, temporaryPath, source);
+  if (const int fd = namedDescriptor(path); fd >= 0) {
+    writeDescriptor(fd, path, writer, source);
+    return;
+  }
+  const Target target = resolveTarget(path, source);
+  if (target.kind == TargetKind::kStream) {
+    writeInPlace(target, writer, source);
+    return;
+  }
+  // The folder's permission would let the file be replaced; the file's own must allow it.
+  if (target.kind == TargetKind::kExistingFile &&
+      ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw fileAccessError(source, reason(path, errno));
+  }
+  const std::filesystem::path file(target.path);
+  const std::string name = file.filename().string();
+  if (name.empty() || name == "." || name == "..") {
+    throw fileAccessError(source, reason(path, EISDIR));
+  }
+  const std::string folderPath = file.parent_path().empty() ? "." : file.parent_path().string();
+  removeStaleFiles(folderPath, [&name](std::string_view candidate) {
+    return isTemporaryName(candidate) || isEarlierTemporaryNameOf(candidate, name);
+  });
+  const FileDescriptor folder(openFolder(folderPath));
+  if (folder.get() < 0) throw fileAccessError(source, reason(path, errno));
+
+  SignalCleanup cleanup;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    fd = cleanup.createTemporary(folder.get(), temporary);
+    if (fd < 0 && errno != EEXIST) throw fileAccessError(source, reason(path, errno));
+  }
+  if (fd < 0) throw fileAccessError(source, reason(path, EEXIST));
+  FileDescriptor output(fd);
   try {
-    FileDescriptorBuffer buffer(fd);
-    std::ostream out(&buffer);
-    out.exceptions(std::ios::badbit);  // stop the listing at the first failed write
-    try {
-      writer(out);
-      out.flush();
-    } catch (const std::ios_base::failure&) {
-      throw fileAccessError(source, reason(path, buffer.error() != 0 ? buffer.error() : EIO));
-    }
-    if (::fsync(fd) != 0) throw fileAccessError(source, reason(path, errno));
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) throw fileAccessError(source, reason(path, errno));
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    writeThrough(output.get(), writer, path, source);
+    giveFinalOwnerAndMode(output.get(), target);
+    if (::fsync(output.get()) != 0) throw fileAccessError(source, reason(path, errno));
+    if (output.close() != 0) throw fileAccessError(source, reason(path, errno));
+    if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
       throw fileAccessError(source, reason(path, errno));
     }
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporaryPath.c_str());
+    ::unlinkat(folder.get(), temporary.c_str(), 0);
     throw;
   }
-  syncFolder(path);
+  cleanup.disarm();
+  ::fsync(folder.get());  // makes the rename durable; a folder that cannot be synced undoes nothing
 }
 
 }  // namespace sortilex

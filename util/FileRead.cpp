@@ -1,30 +1,56 @@
 #include "util/FileRead.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "util/FileDescriptor.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
 
+namespace {
+
+[[noreturn]] void throwOpenError(int error, const char* source) {
+  if (error == ENOENT || error == ENOTDIR) throw fileNotFoundError(source);
+  throw fileAccessError(source, std::strerror(error));
+}
+
+void refuseUnlessRegular(const struct stat& st, const char* source) {
+  if (S_ISDIR(st.st_mode)) throw fileAccessError(source, "a folder");
+  if (!S_ISREG(st.st_mode)) throw fileAccessError(source, "not a regular file");
+}
+
+}  // namespace
+
 std::string readFileBytes(const std::string& path, size_t maxBytes, const char* source) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) throw fileNotFoundError(source);
-  if (ec) throw fileAccessError(source, ec.message());
-  if (std::filesystem::is_directory(status)) throw fileAccessError(source, "a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw fileAccessError(source);
+  // Looked at before it is opened, so a device is never opened (opening some has effects), and
+  // again once open without blocking, so a file swapped in between cannot make the read wait.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throwOpenError(errno, source);
+  refuseUnlessRegular(st, source);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throwOpenError(errno, source);
+  const FileDescriptor file(fd);
+  if (::fstat(fd, &st) != 0) throw fileAccessError(source, std::strerror(errno));
+  refuseUnlessRegular(st, source);
+
   std::string bytes;
   char chunk[1 << 16];
   while (bytes.size() < maxBytes) {
     const size_t want = std::min(sizeof chunk, maxBytes - bytes.size());
-    in.read(chunk, static_cast<std::streamsize>(want));
-    bytes.append(chunk, static_cast<size_t>(in.gcount()));
-    if (static_cast<size_t>(in.gcount()) < want) break;
+    const ssize_t got = ::read(fd, chunk, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw fileAccessError(source, std::strerror(errno));
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
   }
-  if (in.bad()) throw fileAccessError(source);
   return bytes;
 }
 

@@ -5,9 +5,10 @@
 
 namespace sortilex {
 
-/// The bytes of a file, at most maxBytes of them (what lies beyond is never read, so a huge file
-/// or an endless device cannot exhaust the memory). Raises SortilexError with source: File not
-/// found (53) when it does not exist, Path/File access error (75) with the reason otherwise.
+/// The bytes of a regular file, at most maxBytes of them (what lies beyond is never read, so a
+/// huge file cannot exhaust the memory). Anything else (a folder, a FIFO, a device, a socket)
+/// is refused without being waited on or read. Raises SortilexError with source: File not found
+/// (53) when it does not exist, Path/File access error (75) with the reason otherwise.
 std::string readFileBytes(const std::string& path, size_t maxBytes, const char* source);
 
 }  // namespace sortilex

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/ForkedCall.h"
 
 namespace sortilex::testing {
 
@@ -24,10 +27,12 @@ struct ChildResult {
   std::string err;
 };
 
-/// Runs program with args in the folder cwd (the current one when empty), killed after limit.
+/// Runs program with args in the folder cwd (the current one when empty), as user when given,
+/// killed after limit.
 inline ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
                             std::chrono::milliseconds limit = std::chrono::seconds(60),
-                            const std::string& cwd = {}) {
+                            const std::string& cwd = {},
+                            const std::optional<UserIds>& user = std::nullopt) {
   int outPipe[2];
   int errPipe[2];
   ChildResult result;
@@ -41,6 +46,7 @@ inline ChildResult runChild(const std::string& program, const std::vector<std::s
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (user && !becomeUser(*user)) ::_exit(125);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -85,8 +91,9 @@ inline ChildResult runChild(const std::string& program, const std::vector<std::s
 
 inline ChildResult runCli(const std::vector<std::string>& args,
                           std::chrono::milliseconds limit = std::chrono::seconds(60),
-                          const std::string& cwd = {}) {
-  return runChild(SORTILEX_CLI_PATH, args, limit, cwd);
+                          const std::string& cwd = {},
+                          const std::optional<UserIds>& user = std::nullopt) {
+  return runChild(SORTILEX_CLI_PATH, args, limit, cwd, user);
 }
 
 }  // namespace sortilex::testing

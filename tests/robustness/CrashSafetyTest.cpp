@@ -1,6 +1,7 @@
 // Crash safety of saves: a process killed (SIGKILL) at any point while it replaces an existing
 // list or settings file leaves the target either as it was or complete and new, never torn or
-// empty. Kills land at many points spread over the whole save.
+// empty. Kills land at many points spread over the whole save. SIGINT, SIGTERM and SIGHUP leave
+// no temporary file either; those SIGKILL leaves go at a later save once they are an hour old.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -50,26 +51,24 @@ class CrashSafety : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_dir); }
 
-  // Files in the folder other than the ones named; each must be a hidden temporary file of one
-  // of the targets (".NAME.xxxxxxxx.tmp"), which no reader takes for the target itself.
-  int strayTemporaries(const std::vector<std::string>& targets,
-                       const std::vector<std::string>& known) {
-    std::vector<std::regex> temporaries;
-    for (const std::string& target : targets) {
-      temporaries.emplace_back("\\." + std::regex_replace(target, std::regex(R"(\.)"), R"(\.)") +
-                               R"(\.[0-9a-z]+\.tmp)");
-    }
+  // Files in the folder other than the ones named; each must be a hidden temporary file of a
+  // save (".sortilex-xxxxxxxx.tmp"), which no reader takes for the target itself.
+  int strayTemporaries(const std::vector<std::string>& known) {
+    const std::regex temporary(R"(\.sortilex-[0-9a-z]{8}\.tmp)");
     int count = 0;
     for (const auto& entry : fs::directory_iterator(m_dir)) {
       const std::string name = entry.path().filename().string();
       if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-      const bool temporary =
-          std::any_of(temporaries.begin(), temporaries.end(),
-                      [&name](const std::regex& r) { return std::regex_match(name, r); });
-      EXPECT_TRUE(temporary) << "unexpected file " << name;
+      EXPECT_TRUE(std::regex_match(name, temporary)) << "unexpected file " << name;
       ++count;
     }
     return count;
+  }
+
+  // Makes every file of the folder two hours old, as the leftovers of a save killed long ago.
+  void ageEverything() {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const auto& entry : fs::directory_iterator(m_dir)) fs::last_write_time(entry.path(), old);
   }
 
   fs::path m_dir;
@@ -93,79 +92,132 @@ std::chrono::microseconds killMoment(int i, int points, Clock::duration save) {
   return span * i / points;
 }
 
-TEST_F(CrashSafety, KilledListWriterLeavesTheOldOrTheCompleteNewList) {
-  // A long list (about 5 MB; a tenth of it under the sanitizer), so that kills land while the
-  // file is being written as well as while the blocks are being shuffled.
-  testing::SettingsLines lines;
-  lines.names = {std::string(200, 'a'), std::string(200, 'b')};
-  lines.sampleSize = testing::kSanitizedBuild ? "1500" : "15000";
-  lines.codeLength = "5";
-  lines.blockOption = "1";
-  lines.eqBlockSize = "2";
-  const fs::path settings = m_dir / "crash.stg";
-  writeAll(settings, lines.text());
-  const fs::path target = m_dir / "list.txt";
-  const fs::path reference = m_dir / "reference.txt";
+class ListCrashSafety : public CrashSafety {
+ protected:
+  void SetUp() override {
+    CrashSafety::SetUp();
+    // A long list (about 5 MB; a tenth of it under the sanitizer), so that kills land while the
+    // file is being written as well as while the blocks are being shuffled.
+    testing::SettingsLines lines;
+    lines.names = {std::string(200, 'a'), std::string(200, 'b')};
+    lines.sampleSize = testing::kSanitizedBuild ? "1500" : "15000";
+    lines.codeLength = "5";
+    lines.blockOption = "1";
+    lines.eqBlockSize = "2";
+    m_settings = m_dir / "crash.stg";
+    writeAll(m_settings, lines.text());
+    m_target = m_dir / "list.txt";
+    const fs::path reference = m_dir / "reference.txt";
 
-  auto run = testing::runCli({"--seed", "1", "-o", target.string(), settings.string()});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::string oldList = readAll(target);
-  const std::string oldRecord = readAll(recordPathFor(target.string()));
-  const auto started = Clock::now();
-  run = testing::runCli({"--seed", "2", "-o", reference.string(), settings.string()});
-  const auto save = Clock::now() - started;
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::string newList = readAll(reference);
-  fs::remove(reference);
-  fs::remove(recordPathFor(reference.string()));
-  ASSERT_NE(oldList, newList);
-  ASSERT_GT(newList.size(), 100000u);
-
-  const std::string cli = SORTILEX_CLI_PATH;
-  const std::vector<std::string> args = {cli,  "--seed",        "2",
-                                         "-o", target.string(), settings.string()};
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  constexpr int kPoints = 60;
-  int keptOld = 0;
-  int becameNew = 0;
-  for (int i = 0; i < kPoints; ++i) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execv(cli.c_str(), argv.data());
-      ::_exit(127);
-    }
-    std::this_thread::sleep_for(killMoment(i, kPoints, save));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const std::string now = readAll(target);
-    // The record follows its listing: never torn, never the new one beside the old list.
-    const std::string recordSha = recordedSha(target);
-    if (now == oldList) {
-      ++keptOld;
-      EXPECT_EQ(recordSha, sha256Hex(oldList)) << "kill point " << i;
-    } else if (now == newList) {
-      ++becameNew;
-      EXPECT_TRUE(recordSha == sha256Hex(oldList) || recordSha == sha256Hex(newList))
-          << "kill point " << i;
-      writeAll(target, oldList);
-      writeAll(recordPathFor(target.string()), oldRecord);
-    } else {
-      ADD_FAILURE() << "kill point " << i << ": torn list of " << now.size() << " bytes";
-      writeAll(target, oldList);
-      writeAll(recordPathFor(target.string()), oldRecord);
-    }
+    auto run = testing::runCli({"--seed", "1", "-o", m_target.string(), m_settings.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    m_oldList = readAll(m_target);
+    m_oldRecord = readAll(recordPathFor(m_target.string()));
+    const auto started = Clock::now();
+    run = testing::runCli({"--seed", "2", "-o", reference.string(), m_settings.string()});
+    m_save = Clock::now() - started;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    m_newList = readAll(reference);
+    fs::remove(reference);
+    fs::remove(recordPathFor(reference.string()));
+    ASSERT_NE(m_oldList, m_newList);
+    ASSERT_GT(m_newList.size(), 100000u);
   }
-  const int stray = strayTemporaries({"list.txt", "list.txt.record.json"},
-                                     {"list.txt", "list.txt.record.json", "crash.stg"});
-  std::cout << "list: " << kPoints << " kill points, " << keptOld << " kept the old list, "
-            << becameNew << " the new one; " << stray << " temporary files left by killed saves\n";
-  EXPECT_EQ(keptOld + becameNew, kPoints);
-  EXPECT_GT(keptOld, 0);
-  EXPECT_GT(becameNew, 0);  // some kills came too late to stop the save
+
+  struct Outcome {
+    int keptOld = 0;
+    int becameNew = 0;
+    int endedBySignal = 0;
+  };
+
+  // Starts the tool's save of the new list points times, each time sending sig at the next
+  // moment, and checks that the list is the old or the new one every time.
+  Outcome signalPoints(int sig, int points) {
+    const std::string cli = SORTILEX_CLI_PATH;
+    const std::vector<std::string> args = {cli,  "--seed",          "2",
+                                           "-o", m_target.string(), m_settings.string()};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    Outcome outcome;
+    for (int i = 0; i < points; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        // As from an interactive shell, whatever the test runner ignores.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        ::execv(cli.c_str(), argv.data());
+        ::_exit(127);
+      }
+      std::this_thread::sleep_for(killMoment(i, points, m_save));
+      ::kill(pid, sig);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      if (WIFSIGNALED(status) && WTERMSIG(status) == sig) {
+        ++outcome.endedBySignal;
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "point " << i;
+      }
+      const std::string now = readAll(m_target);
+      // The record follows its listing: never torn, never the new one beside the old list.
+      const std::string recordSha = recordedSha(m_target);
+      if (now == m_oldList) {
+        ++outcome.keptOld;
+        EXPECT_EQ(recordSha, sha256Hex(m_oldList)) << "point " << i;
+      } else if (now == m_newList) {
+        ++outcome.becameNew;
+        EXPECT_TRUE(recordSha == sha256Hex(m_oldList) || recordSha == sha256Hex(m_newList))
+            << "point " << i;
+      } else {
+        ADD_FAILURE() << "point " << i << ": torn list of " << now.size() << " bytes";
+      }
+      writeAll(m_target, m_oldList);
+      writeAll(recordPathFor(m_target.string()), m_oldRecord);
+    }
+    EXPECT_EQ(outcome.keptOld + outcome.becameNew, points);
+    EXPECT_GT(outcome.keptOld, 0);
+    EXPECT_GT(outcome.becameNew, 0);  // some signals came too late to stop the save
+    return outcome;
+  }
+
+  fs::path m_settings;
+  fs::path m_target;
+  std::string m_oldList;
+  std::string m_newList;
+  std::string m_oldRecord;
+  Clock::duration m_save{};
+};
+
+TEST_F(ListCrashSafety, KilledListWriterLeavesTheOldOrTheCompleteNewList) {
+  constexpr int kPoints = 60;
+  const Outcome outcome = signalPoints(SIGKILL, kPoints);
+  const int stray = strayTemporaries({"list.txt", "list.txt.record.json", "crash.stg"});
+  // An hour later, the next save into the folder removes what the killed ones left.
+  ageEverything();
+  const auto run = testing::runCli({"--seed", "3", "-o", m_target.string(), m_settings.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const int strayLater = strayTemporaries({"list.txt", "list.txt.record.json", "crash.stg"});
+  std::cout << "list: " << kPoints << " kill points, " << outcome.keptOld << " kept the old list, "
+            << outcome.becameNew << " the new one; " << stray
+            << " temporary files left by killed saves, " << strayLater
+            << " after a save an hour later\n";
+  EXPECT_EQ(strayLater, 0);
+}
+
+TEST_F(ListCrashSafety, InterruptedListWriterLeavesNoTemporaryFile) {
+  // Ctrl-C, a terminating service manager, a closed terminal: each ends the tool as before,
+  // but its temporary file goes with it.
+  const int points = testing::kSanitizedBuild ? 15 : 40;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const Outcome outcome = signalPoints(sig, points);
+    const int stray = strayTemporaries({"list.txt", "list.txt.record.json", "crash.stg"});
+    std::cout << strsignal(sig) << ": " << points << " points, " << outcome.endedBySignal
+              << " ended by the signal, " << outcome.keptOld << " kept the old list, "
+              << outcome.becameNew << " the new one; " << stray << " temporary files left\n";
+    EXPECT_GT(outcome.endedBySignal, 0);
+    EXPECT_EQ(stray, 0);
+  }
 }
 
 // Every save runs in a child process: the temporary file names come from a process-wide
@@ -234,12 +286,16 @@ TEST_F(CrashSafety, KilledSettingsWriterLeavesTheOldOrTheCompleteNewFile) {
       ADD_FAILURE() << "kill point " << i << ": torn settings file of " << now.size() << " bytes";
     }
   }
-  const int stray = strayTemporaries({"saved.stg"}, {"saved.stg"});
+  const int stray = strayTemporaries({"saved.stg"});
   ASSERT_TRUE(saveInChild(target, {first}));
-  const int strayAfterSave = strayTemporaries({"saved.stg"}, {"saved.stg"});
+  const int strayAfterSave = strayTemporaries({"saved.stg"});
+  ageEverything();
+  ASSERT_TRUE(saveInChild(target, {first}));
+  const int strayHourLater = strayTemporaries({"saved.stg"});
   std::cout << "settings: " << kPoints << " kill points, " << asFirst << " first, " << asSecond
             << " second; " << stray << " temporary files left by killed saves, " << strayAfterSave
-            << " after one more save\n";
+            << " after one more save, " << strayHourLater << " after a save an hour later\n";
+  EXPECT_EQ(strayHourLater, 0);
   EXPECT_EQ(asFirst + asSecond, kPoints);
   EXPECT_GT(asFirst, 0);
   EXPECT_GT(asSecond, 0);

@@ -3,11 +3,15 @@
 // never with a crash, a hang, an output file after a refusal or a stray file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,12 +49,31 @@ const std::string kMegabyteName(1 << 20, 'n');
 struct HostileCase {
   const char* name;
   std::function<std::string()> settings;  // the file's bytes
-  std::vector<std::string> args;          // before the settings path; "{dir}" is the folder
+  std::vector<std::string> args = {};     // before the settings path; "{dir}" is the folder
   int exitCode;
-  std::string message;  // standard error must hold it
-  bool readerFails;     // the reader itself raises its error
+  std::string message = {};  // standard error must hold it
+  bool readerFails;          // the reader itself raises its error
   std::function<void(const std::string&)> checkList = {};
+  // Sets up the folder beyond the settings file; false when this machine cannot (the row is
+  // then skipped with a note).
+  std::function<bool(const fs::path&)> prepare = {};
+  std::string listName = "list.txt";    // where the list goes ("-o" unless given); "": no list
+  std::vector<std::string> files = {};  // the folder afterwards, when not the usual
+  bool asOtherUser = false;             // the tool runs as a user without root's powers
+  std::function<void(const fs::path&)> checkDir = {};
 };
+
+/// Gives the folder and everything in it to the unprivileged user; false when there is none.
+bool giveToOtherUser(const fs::path& dir) {
+  const auto user = testing::unprivilegedUserReaching(dir.string());
+  if (!user) return false;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (::lchown(entry.path().c_str(), user->uid, user->gid) != 0) return false;
+  }
+  return ::chown(dir.c_str(), user->uid, user->gid) == 0;
+}
+
+const std::string kLongestName = std::string(251, 'n') + ".txt";  // 255 bytes
 
 std::string validFile() { return SettingsLines{}.text(); }
 
@@ -201,6 +224,90 @@ const HostileCase kCases[] = {
      1,
      "Error Number: 75",
      false},
+    {.name = "settings file a FIFO",
+     .settings = validFile,
+     .exitCode = 1,
+     .message = "Path/File access error (not a regular file)",
+     .readerFails = true,
+     .prepare =
+         [](const fs::path& dir) {
+           fs::remove(dir / "in.stg");
+           return ::mkfifo((dir / "in.stg").c_str(), 0600) == 0;
+         }},
+    {.name = "settings file unreadable",
+     .settings = validFile,
+     .exitCode = 1,
+     .message = "Path/File access error (Permission denied)",
+     .readerFails = true,
+     .prepare =
+         [](const fs::path& dir) {
+           return giveToOtherUser(dir) && ::chmod((dir / "in.stg").c_str(), 0) == 0;
+         },
+     .asOtherUser = true},
+    {.name = "output a device node",
+     .settings = validFile,
+     .args = {"-o", "{dir}/null", "--format", "text"},
+     .exitCode = 0,
+     .readerFails = false,
+     .prepare =  // a copy of the null device, never the machine's own
+     [](const fs::path& dir) {
+       return ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+     },
+     .listName = "",
+     .files = {"in.stg", "null"},
+     .checkDir =
+         [](const fs::path& dir) {
+           struct stat st {};
+           EXPECT_EQ(::lstat((dir / "null").c_str(), &st), 0);
+           EXPECT_TRUE(S_ISCHR(st.st_mode));
+         }},
+    {.name = "output a link into another folder",
+     .settings = validFile,
+     .args = {"-o", "{dir}/link.txt"},
+     .exitCode = 0,
+     .readerFails = false,
+     .prepare =
+         [](const fs::path& dir) {
+           fs::create_directory(dir / "lists");
+           std::ofstream(dir / "lists" / "list.txt") << "earlier";
+           fs::create_symlink("lists/list.txt", dir / "link.txt");
+           return true;
+         },
+     .listName = "lists/list.txt",
+     .files = {"in.stg", "link.txt", "link.txt.record.json", "lists", "lists/list.txt"},
+     .checkDir = [](const fs::path& dir) { EXPECT_TRUE(fs::is_symlink(dir / "link.txt")); }},
+    {.name = "output a name of 255 bytes",
+     .settings = validFile,
+     .args = {"--no-record"},
+     .exitCode = 0,
+     .readerFails = false,
+     .listName = kLongestName,
+     .files = {kLongestName, "in.stg"}},
+    // Its record's name would be longer than a name can be: reported, the list stays.
+    {.name = "output a name of 255 bytes with a record",
+     .settings = validFile,
+     .exitCode = 1,
+     .message = "File name too long",
+     .readerFails = false,
+     .listName = kLongestName,
+     .files = {kLongestName, "in.stg"}},
+    {.name = "output write-protected",
+     .settings = validFile,
+     .exitCode = 1,
+     .message = "Permission denied",
+     .readerFails = false,
+     .prepare =
+         [](const fs::path& dir) {
+           std::ofstream(dir / "list.txt") << "earlier";
+           return giveToOtherUser(dir) && ::chmod((dir / "list.txt").c_str(), 0444) == 0;
+         },
+     .files = {"in.stg", "list.txt"},
+     .asOtherUser = true,
+     .checkDir =
+         [](const fs::path& dir) {
+           std::ifstream in(dir / "list.txt");
+           EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+         }},
 };
 
 class HostileInput : public ::testing::Test {
@@ -211,6 +318,11 @@ class HostileInput : public ::testing::Test {
     m_dir = pattern;
   }
   void TearDown() override { fs::remove_all(m_dir); }
+
+  void clearDir() {
+    for (const auto& entry : fs::directory_iterator(m_dir)) fs::remove_all(entry.path());
+    ::chown(m_dir.c_str(), ::geteuid(), ::getegid());
+  }
 
   std::vector<std::string> filesInDir() const {
     std::vector<std::string> names;
@@ -238,16 +350,26 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
       const std::string bytes = c.settings();
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-
-    RandomizationSettings record;
-    PlainSettingsModel model(record);
-    bool readerFailed = false;
-    try {
-      readSettingsFile(settings.string(), model);
-    } catch (const SortilexError&) {
-      readerFailed = true;
+    const std::optional<testing::UserIds> user =
+        c.asOtherUser ? testing::unprivilegedUserReaching(m_dir.string()) : std::nullopt;
+    if ((c.asOtherUser && !user) || (c.prepare && !c.prepare(m_dir))) {
+      std::cout << "skipped \"" << c.name << "\": cannot be set up as this user\n";
+      clearDir();
+      continue;
     }
-    EXPECT_EQ(readerFailed, c.readerFails);
+
+    // The reader in this process; a case run as another user may read differently as root.
+    if (!c.asOtherUser) {
+      RandomizationSettings record;
+      PlainSettingsModel model(record);
+      bool readerFailed = false;
+      try {
+        readSettingsFile(settings.string(), model);
+      } catch (const SortilexError&) {
+        readerFailed = true;
+      }
+      EXPECT_EQ(readerFailed, c.readerFails);
+    }
 
     std::vector<std::string> args;
     bool outputGiven = false;
@@ -257,30 +379,34 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
       outputGiven = outputGiven || a == "-o";
       args.push_back(a);
     }
-    const fs::path list = m_dir / "list.txt";
+    const fs::path list = m_dir / c.listName;
     if (!outputGiven) args.insert(args.begin(), {"-o", list.string()});
     args.push_back(settings.string());
-    const testing::ChildResult run = testing::runCli(args);
+    const testing::ChildResult run = testing::runCli(args, std::chrono::seconds(60), {}, user);
 
     ASSERT_FALSE(run.timedOut) << "hang";
     ASSERT_TRUE(run.exited) << "killed by signal " << run.termSignal << "\n"
                             << run.err.substr(0, 2000);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.substr(0, 2000);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err.substr(0, 2000);
+    std::vector<std::string> files = c.files;
     if (c.exitCode == 0) {
-      ASSERT_TRUE(fs::exists(list));
-      const std::string text = readAll(list);
-      EXPECT_GT(text.size(), 0u);
-      if (c.checkList) c.checkList(text);
-      EXPECT_EQ(filesInDir(),
-                (std::vector<std::string>{"in.stg", "list.txt", "list.txt.record.json"}));
+      if (!c.listName.empty()) {
+        ASSERT_TRUE(fs::exists(list));
+        const std::string text = readAll(list);
+        EXPECT_GT(text.size(), 0u);
+        EXPECT_EQ(text.find("earlier"), std::string::npos);
+        if (c.checkList) c.checkList(text);
+      }
+      if (files.empty()) files = {"in.stg", "list.txt", "list.txt.record.json"};
     } else {
       EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
-      EXPECT_EQ(filesInDir(), std::vector<std::string>{"in.stg"});  // no list, no temporary
+      if (files.empty()) files = {"in.stg"};  // no list, no temporary
     }
-    fs::remove(list);
-    fs::remove(recordPathFor(list.string()));
-    fs::remove(settings);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(filesInDir(), files);
+    if (c.checkDir) c.checkDir(m_dir);
+    clearDir();
   }
 }
 

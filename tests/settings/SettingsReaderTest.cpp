@@ -200,13 +200,14 @@ TEST_F(SettingsReader, EmptyFileNameChangesNothing) {
   EXPECT_EQ(applied(), kBefore);
 }
 
-TEST_F(SettingsReader, ADeviceThatNeverEndsIsReadUpToABoundAndRefused) {
-  // Chosen by mistake in the open dialog: without a bound the read would never end.
+TEST_F(SettingsReader, ADeviceThatNeverEndsIsRefusedUnread) {
+  // Chosen by mistake in the open dialog: only a regular file is read, so the read never starts.
   try {
     readSettingsFile("/dev/zero", model);
     FAIL() << "read without an error";
   } catch (const SortilexError& e) {
-    EXPECT_EQ(e.number(), kErrInputPastEndOfFile);
+    EXPECT_EQ(e.number(), kErrPathFileAccess);
+    EXPECT_EQ(e.description(), "Path/File access error (not a regular file)");
   }
   EXPECT_EQ(settings.SigLevel, kBefore.sigLevel);
 }
