@@ -23,6 +23,10 @@ int AllocationList::subjects() const {
 AllocationRecorder::AllocationRecorder(const RandomizationSettings& settings)
     : m_settings(settings), m_columns(settings.Columns) {
   m_list.groupNames = settings.GroupNames;
+  for (const std::string& name : settings.GroupNames) {
+    m_nameData.push_back(name.data());
+    m_firstRow.push_back(GetIntName(m_list.groupNames, name));
+  }
 }
 
 void AllocationRecorder::beginStratum(std::string label) {
@@ -32,7 +36,15 @@ void AllocationRecorder::beginStratum(std::string label) {
 void AllocationRecorder::blockStart(int) { m_printCells.clear(); }
 
 void AllocationRecorder::cell(int, std::string_view, std::string_view groupName) {
-  const int16_t row = GetIntName(m_list.groupNames, groupName);
+  // The walk passes the settings' own strings: found by address without comparing text.
+  int16_t row = 0;
+  for (size_t k = 0; k < m_nameData.size(); ++k) {
+    if (m_nameData[k] == groupName.data() && m_settings.GroupNames[k].size() == groupName.size()) {
+      row = m_firstRow[k];
+      break;
+    }
+  }
+  if (row == 0) row = GetIntName(m_list.groupNames, groupName);
   if (row == 0) throw subscriptError("AllocationRecorder");
   m_printCells.push_back(row);
 }

@@ -60,7 +60,9 @@ class AllocationRecorder : public ListingSink {
   const RandomizationSettings& m_settings;
   int16_t m_columns;
   AllocationList m_list;
-  std::vector<int16_t> m_printCells;  // group row per printing position, 0 for a blank cell
+  std::vector<int16_t> m_printCells;    // group row per printing position, 0 for a blank cell
+  std::vector<const char*> m_nameData;  // where each row's name is stored in the settings
+  std::vector<int16_t> m_firstRow;      // per row: the first row of the same name
 };
 
 /// The runs test's value of every block of the list, recomputed from its order (for a list

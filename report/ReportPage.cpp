@@ -235,7 +235,7 @@ void deviationPlot(Page& page, const DeviationPath& path, const std::vector<std:
 
 void blockSizePlot(Page& page, const std::vector<BlockSizeCount>& sizes) {
   if (sizes.empty()) return;
-  constexpr double kLeft = 56, kRight = 692, kTop = 22, kBottom = 172, kWidth = 700, kHeight = 210;
+  constexpr double kLeft = 56, kRight = 692, kTop = 20, kBottom = 132, kWidth = 700, kHeight = 170;
   int most = 1;
   for (const BlockSizeCount& b : sizes) most = std::max(most, b.count);
   const double slot = (kRight - kLeft) / sizes.size();
