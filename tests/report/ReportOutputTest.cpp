@@ -68,7 +68,9 @@ TEST(ReportJson, MembersInOrder) {
 }
 
 TEST(ReportPage, NamesEscapedAndNothingExternal) {
-  const std::string hostile = "<script>alert('x')</script> & \"M\xC3\xA9" "dicament\"";
+  const std::string hostile =
+      "<script>alert('x')</script> & \"M\xC3\xA9"
+      "dicament\"";
   const AllocationList list = stratifiedList({hostile, "Placebo"});
   std::mt19937_64 random(1);
   const BalanceFigures figures = computeBalanceFigures(list, random);
@@ -106,6 +108,22 @@ TEST(ReportPage, NamesEscapedAndNothingExternal) {
   EXPECT_NE(page.find("<span>2: 0</span>"), std::string::npos);
   EXPECT_NE(page.find("<span>1: 0.25</span>"), std::string::npos);
   EXPECT_NE(page.find("Stratum 2 of 2: Site = B"), std::string::npos);
+}
+
+// A walk of no blocks still gives a complete page and JSON, with nothing divided by zero.
+TEST(ReportPage, ListWithoutSubjects) {
+  AllocationList list;
+  list.groupNames = {"A", "B"};
+  std::mt19937_64 random(1);
+  const BalanceFigures figures = computeBalanceFigures(list, random);
+  std::ostringstream page;
+  writeReportPage(page, {}, list, figures);
+  EXPECT_NE(page.str().find("</body></html>"), std::string::npos);
+  EXPECT_EQ(page.str().find("nan"), std::string::npos);
+  const auto json = nlohmann::ordered_json::parse(reportJson(figures));
+  EXPECT_EQ(json["subjects"], 0);
+  EXPECT_EQ(json["max_imbalance"], 0.0);
+  EXPECT_EQ(json["guesses"]["baseline"], 0.0);
 }
 
 TEST(ReportPage, NumbersIgnoreTheLocale) {
