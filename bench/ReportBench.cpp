@@ -117,13 +117,17 @@ void BM_ReportLargeList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportLargeList)->Unit(benchmark::kMillisecond);
 
-// The largest block two groups can have, 7327 places each: exact, 53.7 million states.
-void BM_ReportSingleBlock14654(benchmark::State& state) {
+AllocationList singleBlock(std::vector<std::string> names, int size) {
   AllocationList list;
-  list.groupNames = {"Drug", "Placebo"};
+  list.groupNames = std::move(names);
+  const auto groups = static_cast<int>(list.groupNames.size());
   AllocationBlock block;
-  for (int i = 0; i < 14654; ++i) block.groupRows.push_back(static_cast<int16_t>(1 + i % 2));
+  for (int i = 0; i < size; ++i) block.groupRows.push_back(static_cast<int16_t>(1 + i % groups));
   list.blocks.push_back(block);
+  return list;
+}
+
+void figuresOfSingleBlock(benchmark::State& state, const AllocationList& list) {
   bool exact = false;
   for (auto _ : state) {
     std::mt19937_64 generator(1);
@@ -133,7 +137,18 @@ void BM_ReportSingleBlock14654(benchmark::State& state) {
   }
   state.counters["exact"] = exact ? 1 : 0;
 }
+
+// The largest block two groups can have, 7327 places each: exact, 53.7 million states.
+void BM_ReportSingleBlock14654(benchmark::State& state) {
+  figuresOfSingleBlock(state, singleBlock({"Drug", "Placebo"}, 14654));
+}
 BENCHMARK(BM_ReportSingleBlock14654)->Unit(benchmark::kMillisecond);
+
+// The same block in three groups is past the exact limit: 10^5 simulated orders.
+void BM_ReportSingleBlock14654ThreeGroups(benchmark::State& state) {
+  figuresOfSingleBlock(state, singleBlock({"A", "B", "C"}, 14654));
+}
+BENCHMARK(BM_ReportSingleBlock14654ThreeGroups)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace sortilex

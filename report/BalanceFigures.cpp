@@ -20,11 +20,35 @@ std::vector<int> withoutZeros(std::span<const int> quotas) {
   return q;
 }
 
-/// Uniform integer in [0, n) from 53 random bits; the bias is below 2^-38 for n < 2^15.
-inline int drawBelow(std::mt19937_64& random, int n) {
-  const double u = static_cast<double>(random() >> 11) * 0x1p-53;
-  return std::min(static_cast<int>(u * n), n - 1);
-}
+/// xoshiro256**, seeded from the caller's generator: the simulation draws about 1.5 * 10^9
+/// numbers for the largest blocks, several times faster than from std::mt19937_64.
+class FastBits {
+ public:
+  explicit FastBits(std::mt19937_64& seed) {
+    for (uint64_t& word : m_state) word = seed();
+    if ((m_state[0] | m_state[1] | m_state[2] | m_state[3]) == 0) m_state[0] = 1;
+  }
+  uint64_t next() {
+    const uint64_t result = rotl(m_state[1] * 5, 7) * 9;
+    const uint64_t t = m_state[1] << 17;
+    m_state[2] ^= m_state[0];
+    m_state[3] ^= m_state[1];
+    m_state[1] ^= m_state[2];
+    m_state[0] ^= m_state[3];
+    m_state[2] ^= t;
+    m_state[3] = rotl(m_state[3], 45);
+    return result;
+  }
+  /// Uniform integer in [0, n) from 53 random bits; the bias is below 2^-38 for n < 2^15.
+  int below(int n) {
+    const double u = static_cast<double>(next() >> 11) * 0x1p-53;
+    return std::min(static_cast<int>(u * n), n - 1);
+  }
+
+ private:
+  static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+  uint64_t m_state[4];
+};
 
 }  // namespace
 
@@ -139,6 +163,9 @@ ExpectedGuesses expectedGuessesSimulated(std::span<const int> quotas, std::mt199
   int total = 0;
   for (const int v : q) total += v;
   std::vector<int> remaining(q.size());
+  std::vector<double> inverse(total + 1, 0.0);
+  for (int r = 1; r <= total; ++r) inverse[r] = 1.0 / r;
+  FastBits bits(random);
   double mean = 0;
   double squares = 0;  // Welford's running sum of squared deviations
   for (int n = 1; n <= orders; ++n) {
@@ -146,10 +173,18 @@ ExpectedGuesses expectedGuessesSimulated(std::span<const int> quotas, std::mt199
     double value = 0;
     for (int left = total; left > 0; --left) {
       // The observer's chance of a correct guess here is max_d r_d / |r| whatever the tie.
-      value += static_cast<double>(*std::max_element(remaining.begin(), remaining.end())) / left;
-      int pick = drawBelow(random, left);
+      int most = 0;
+      for (const int r : remaining) most = std::max(most, r);
+      value += most * inverse[left];
+      // The group at a uniform position among the places left, by its prefix sums: no
+      // branch to mispredict.
+      const int pick = bits.below(left);
+      int prefix = 0;
       size_t d = 0;
-      while (pick >= remaining[d]) pick -= remaining[d++];
+      for (size_t k = 0; k + 1 < remaining.size(); ++k) {
+        prefix += remaining[k];
+        d += pick >= prefix;
+      }
       --remaining[d];
     }
     const double delta = value - mean;
