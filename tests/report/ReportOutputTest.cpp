@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/BalanceFigures.h"
+#include "report/ReportJson.h"
+#include "report/ReportPage.h"
+
+namespace sortilex {
+namespace {
+
+AllocationList stratifiedList(std::vector<std::string> names) {
+  AllocationList list;
+  list.groupNames = std::move(names);
+  list.strata = {"Site = <A>", "Site = B"};
+  list.blocks.push_back({{1, 2, 2, 1}, 0.19f, 0});
+  list.blocks.push_back({{2, 1}, 0.0f, 0});
+  list.blocks.push_back({{2, 2, 1, 1, 1, 2}, 0.25f, 1});
+  return list;
+}
+
+std::vector<std::string> keys(const nlohmann::ordered_json& object) {
+  std::vector<std::string> names;
+  for (const auto& [key, value] : object.items()) names.push_back(key);
+  return names;
+}
+
+TEST(ReportJson, MembersInOrder) {
+  std::mt19937_64 random(1);
+  const BalanceFigures figures = computeBalanceFigures(stratifiedList({"Drug", "Placebo"}), random);
+  const auto json = nlohmann::ordered_json::parse(reportJson(figures));
+  const std::vector<std::string> listMembers = {
+      "subjects",           "groups", "block_sizes", "max_imbalance", "final_imbalance",
+      "forced_allocations", "guesses"};
+  std::vector<std::string> top = listMembers;
+  top.push_back("strata");
+  EXPECT_EQ(keys(json), top);
+  EXPECT_EQ(json["subjects"], 12);
+  EXPECT_EQ(json["groups"][1],
+            (nlohmann::ordered_json{{"name", "Placebo"}, {"share", 0.5}, {"count", 6}}));
+  EXPECT_EQ(json["block_sizes"][0], (nlohmann::ordered_json{{"size", 2}, {"count", 1}}));
+  EXPECT_EQ(json["forced_allocations"], figures.whole.forcedAllocations);
+  EXPECT_EQ(keys(json["guesses"]),
+            (std::vector<std::string>{"block_aware_realized", "block_aware_expected",
+                                      "block_aware_method", "block_aware_ci95", "unaware_realized",
+                                      "baseline"}));
+  EXPECT_EQ(json["guesses"]["block_aware_method"], "exact");
+  EXPECT_TRUE(json["guesses"]["block_aware_ci95"].is_null());
+  EXPECT_DOUBLE_EQ(json["guesses"]["baseline"].get<double>(), 6.0);
+  ASSERT_EQ(json["strata"].size(), 2u);
+  std::vector<std::string> stratumMembers = {"stratum"};
+  stratumMembers.insert(stratumMembers.end(), listMembers.begin(), listMembers.end());
+  EXPECT_EQ(keys(json["strata"][0]), stratumMembers);
+  EXPECT_EQ(json["strata"][0]["stratum"], "Site = <A>");
+  EXPECT_EQ(json["strata"][1]["subjects"], 6);
+
+  // A simulated block gives the method and the interval.
+  BalanceFigures simulated = figures;
+  simulated.whole.guesses.blockAwareExact = false;
+  simulated.whole.guesses.blockAwareCi95 = {{1.25, 1.5}};
+  const auto again = nlohmann::ordered_json::parse(reportJson(simulated));
+  EXPECT_EQ(again["guesses"]["block_aware_method"], "simulation");
+  EXPECT_EQ(again["guesses"]["block_aware_ci95"], (nlohmann::ordered_json{1.25, 1.5}));
+}
+
+TEST(ReportPage, NamesEscapedAndNothingExternal) {
+  const std::string hostile =
+      "<script>alert('x')</script> & \"M\xC3\xA9"
+      "dicament\"";
+  const AllocationList list = stratifiedList({hostile, "Placebo"});
+  std::mt19937_64 random(1);
+  const BalanceFigures figures = computeBalanceFigures(list, random);
+  ReportInputs inputs;
+  inputs.listingName = "list<1>.htm";
+  inputs.settingsSummary = {"Groups: 2 (<b>)", "Block sizes: 2,4,6"};
+  inputs.seed = "42";
+  inputs.programVersion = "Sortilex 1.1.0";
+  inputs.generatorVersion = "1";
+  inputs.listingSha256 = std::string(64, 'a');
+  std::ostringstream out;
+  writeReportPage(out, inputs, list, figures);
+  const std::string page = out.str();
+
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<b>)"), std::string::npos);
+  EXPECT_NE(
+      page.find(
+          "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;M&#233;dicament&quot;"),
+      std::string::npos);
+  EXPECT_NE(page.find("Site = &lt;A&gt;"), std::string::npos);
+  EXPECT_NE(page.find("list&lt;1&gt;.htm"), std::string::npos);
+  for (const char* external : {"src=", "href=", "url(", "@import", "<link", "<img"}) {
+    EXPECT_EQ(page.find(external), std::string::npos) << external;
+  }
+  for (size_t i = 0; i < page.size(); ++i)
+    ASSERT_LT(static_cast<unsigned char>(page[i]), 0x80) << i;
+  // One path per group, one bar per block size, the runs values of each stratum's blocks.
+  size_t polylines = 0;
+  for (size_t at = page.find("<polyline"); at != std::string::npos;
+       at = page.find("<polyline", at + 1)) {
+    ++polylines;
+  }
+  EXPECT_EQ(polylines, 2u);
+  EXPECT_NE(page.find("<span>2: 0</span>"), std::string::npos);
+  EXPECT_NE(page.find("<span>1: 0.25</span>"), std::string::npos);
+  EXPECT_NE(page.find("Stratum 2 of 2: Site = B"), std::string::npos);
+}
+
+// A walk of no blocks still gives a complete page and JSON, with nothing divided by zero.
+TEST(ReportPage, ListWithoutSubjects) {
+  AllocationList list;
+  list.groupNames = {"A", "B"};
+  std::mt19937_64 random(1);
+  const BalanceFigures figures = computeBalanceFigures(list, random);
+  std::ostringstream page;
+  writeReportPage(page, {}, list, figures);
+  EXPECT_NE(page.str().find("</body></html>"), std::string::npos);
+  EXPECT_EQ(page.str().find("nan"), std::string::npos);
+  const auto json = nlohmann::ordered_json::parse(reportJson(figures));
+  EXPECT_EQ(json["subjects"], 0);
+  EXPECT_EQ(json["max_imbalance"], 0.0);
+  EXPECT_EQ(json["guesses"]["baseline"], 0.0);
+}
+
+TEST(ReportPage, NumbersIgnoreTheLocale) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {{0.5, 4, "0.5"},           {2.0, 2, "2"},          {-0.0001, 2, "0"},
+               {1234.5678, 2, "1234.57"}, {1.0 / 3, 4, "0.3333"}, {-2.25, 2, "-2.25"}};
+  for (const auto& c : cases) EXPECT_EQ(reportNumber(c.value, c.decimals), c.text);
+}
+
+}  // namespace
+}  // namespace sortilex
