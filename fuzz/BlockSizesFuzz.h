@@ -11,8 +11,8 @@
 #include "engine/Clock.h"
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
-#include "util/SortilexError.h"
 #include "options/BlockSizes.h"
+#include "util/SortilexError.h"
 
 // The fuzz targets crash on a broken property; the regression test replays the same checks and
 // turns a failure into an exception instead.

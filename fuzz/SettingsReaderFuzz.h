@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/RandomizationSettings.h"
-#include "util/SortilexError.h"
 #include "settings/SettingsFile.h"
+#include "util/SortilexError.h"
 
 // The fuzz targets crash on a broken property; the regression test replays the same checks and
 // turns a failure into an exception instead.

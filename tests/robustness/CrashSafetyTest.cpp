@@ -22,7 +22,7 @@
 #include "output/ListingRecord.h"
 #include "settings/SettingsFile.h"
 #include "tests/robustness/BuildKind.h"
-#include "tests/robustness/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/robustness/SettingsText.h"
 #include "util/Sha256.h"
 

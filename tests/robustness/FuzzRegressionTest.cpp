@@ -14,8 +14,9 @@
 #define FUZZ_FAIL() throw std::logic_error("property broken at " + std::to_string(__LINE__))
 #include "fuzz/BlockSizesFuzz.h"
 #include "fuzz/LeadingNumberFuzz.h"
+#include "fuzz/RecordReaderFuzz.h"
 #include "fuzz/SettingsReaderFuzz.h"
-#include "tests/robustness/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace sortilex {
 namespace {
@@ -65,6 +66,7 @@ TEST(FuzzRegressions, ReplayThroughTheFuzzChecks) {
       {"fuzz_block_sizes", linesOf(kData / "robustness/block-size-texts.txt", "\x19\x00"),
        fuzzcheck::fuzzBlockSizes},
       {"fuzz_settings_reader", filesIn(kData / "settings"), fuzzcheck::fuzzSettingsReader},
+      {"fuzz_record_reader", filesIn(kData / "records"), fuzzcheck::fuzzRecordReader},
   };
   for (const Target& t : targets) {
     SCOPED_TRACE(t.name);

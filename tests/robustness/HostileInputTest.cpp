@@ -12,17 +12,20 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/ListSeed.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SampleSize.h"
 #include "options/OptionsState.h"
 #include "output/ListingRecord.h"
 #include "settings/SettingsFile.h"
-#include "tests/robustness/ChildProcess.h"
 #include "tests/robustness/SettingsText.h"
+#include "tests/support/ChildProcess.h"
+#include "util/Sha256.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -76,6 +79,43 @@ bool giveToOtherUser(const fs::path& dir) {
 const std::string kLongestName = std::string(251, 'n') + ".txt";  // 255 bytes
 
 std::string validFile() { return SettingsLines{}.text(); }
+
+const std::string kListingBytes = "AB: A\r\n";
+
+bool writeListing(const fs::path& dir) {
+  std::ofstream(dir / "list.txt", std::ios::binary) << kListingBytes;
+  return true;
+}
+
+std::string nestedObjects(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{\"a\":";
+  text += "1";
+  text += std::string(static_cast<size_t>(depth), '}');
+  return text;
+}
+
+/// A well-formed record of the listing above, with the given settings text and seed.
+std::string recordWithSettings(const std::string& settingsText, const std::string& seed = "1") {
+  nlohmann::json record = {
+      {"format", "sortilex-record"},
+      {"format_version", 1},
+      {"program", {{"name", "Sortilex"}, {"version", "1.1.0"}}},
+      {"generator", {{"name", kGeneratorName}, {"version", kGeneratorVersion}}},
+      {"seed", seed},
+      {"created_utc", "2026-12-18T00:00:00Z"},
+      {"user", "u"},
+      {"settings", settingsText},
+      {"options",
+       {{"columns", 6}, {"cell_spacing", 1}, {"border", false}, {"runs_test_level", nullptr}}},
+      {"listing",
+       {{"file", "list.txt"},
+        {"kind", "text"},
+        {"bytes", kListingBytes.size()},
+        {"sha256", sha256Hex(kListingBytes)}}},
+      {"counts", nlohmann::json::object()}};
+  return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 const HostileCase kCases[] = {
     {"binary file", [] { return randomBytes(65536); }, {}, 1, "Error Number: ", true},
@@ -308,6 +348,52 @@ const HostileCase kCases[] = {
            std::ifstream in(dir / "list.txt");
            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
          }},
+    // verify LISTING RECORD, with the settings file's bytes as the record.
+    {.name = "record: binary bytes",
+     .settings = [] { return randomBytes(65536); },
+     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
+     .exitCode = 2,
+     .message = "the record is not valid JSON",
+     .readerFails = true,
+     .prepare = writeListing,
+     .listName = "",
+     .files = {"in.stg", "list.txt"}},
+    {.name = "record: a million nested arrays",
+     .settings = [] { return std::string(1000000, '['); },
+     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
+     .exitCode = 2,
+     .message = "the record is not valid JSON",
+     .readerFails = true,
+     .prepare = writeListing,
+     .listName = "",
+     .files = {"in.stg", "list.txt"}},
+    {.name = "record: 200000 nested objects",
+     .settings = [] { return nestedObjects(200000); },
+     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
+     .exitCode = 2,
+     .message = "the record's member \"format\" is missing",
+     .readerFails = true,
+     .prepare = writeListing,
+     .listName = "",
+     .files = {"in.stg", "list.txt"}},
+    {.name = "record: settings that refuse, with the listing's own hash",
+     .settings = [] { return recordWithSettings(std::string(1 << 20, '\x01')); },
+     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
+     .exitCode = 1,
+     .message = "the record's settings cannot be read",
+     .readerFails = true,
+     .prepare = writeListing,
+     .listName = "",
+     .files = {"in.stg", "list.txt"}},
+    {.name = "record: a seed of 400 digits",
+     .settings = [] { return recordWithSettings(validFile(), std::string(400, '9')); },
+     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
+     .exitCode = 2,
+     .message = "the record's member \"seed\" is not a decimal number",
+     .readerFails = true,
+     .prepare = writeListing,
+     .listName = "",
+     .files = {"in.stg", "list.txt"}},
 };
 
 class HostileInput : public ::testing::Test {

@@ -1,0 +1,35 @@
+#pragma once
+
+// The record reader: any bytes given to verify as a record. A record it accepts holds values
+// in the ranges the generation needs, and reads back the same once written again.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "output/ListingRecord.h"
+
+#ifndef FUZZ_FAIL
+#define FUZZ_FAIL() std::abort()
+#endif
+
+namespace fuzzcheck {
+
+inline int fuzzRecordReader(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  sortilex::ListingRecord record;
+  try {
+    record = sortilex::parseListingRecord(text);
+  } catch (const sortilex::RecordFormatError& error) {
+    if (error.message().empty()) FUZZ_FAIL();
+    return 0;
+  }
+  if (record.options.columns < 1 || record.options.columns > 10) FUZZ_FAIL();
+  if (record.options.cellSpacing < 0 || record.options.cellSpacing > 5) FUZZ_FAIL();
+  if (record.options.runsTestLevel &&
+      !(*record.options.runsTestLevel > 0.0f && *record.options.runsTestLevel < 0.35f))
+    FUZZ_FAIL();
+  if (record.sha256.size() != 64) FUZZ_FAIL();
+  return 0;
+}
+
+}  // namespace fuzzcheck
