@@ -71,13 +71,24 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     frontEnd.sampleSizeRefused();
     return false;
   }
-  const uint64_t seed = m_settings.ListSeed ? *m_settings.ListSeed : freshListSeed();
+  const bool givenSeed = m_settings.ListSeed.has_value();
+  uint64_t seed = givenSeed ? *m_settings.ListSeed : freshListSeed();
   FixedClock listClock;
   RandomSource random(listClock);
   random.setSeed(seed);
 
   // Only a confirmed dialog has validated the options and built the schedule.
   if (!frontEnd.reviewOptions(m_options, random)) return false;
+  // A seed chosen in the options step takes over: its list starts from its own stream, as the
+  // same seed given beforehand would, so random block sizes are drawn again from it.
+  const uint64_t chosen = m_settings.ListSeed ? *m_settings.ListSeed
+                          : givenSeed         ? freshListSeed()
+                                              : seed;
+  if (chosen != seed) {
+    seed = chosen;
+    random.setSeed(seed);
+    if (!m_options.rebuildSchedule(m_messages, random)) return false;
+  }
   if (!CanGenerate(m_settings, m_messages)) return false;
 
   std::optional<RecordInputs> record;

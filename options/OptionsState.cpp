@@ -43,7 +43,26 @@ void OptionsState::fitCodeLengthForOpening() {
   if (m_settings.CodeLength > kMaxCodeLength) m_settings.CodeLength = kMaxCodeLength;
 }
 
-bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random) {
+namespace {
+
+/// A dialog with nowhere to move: for rebuilding a schedule that was already accepted.
+class SilentOptionsView : public OptionsView {
+ public:
+  void selectTab(OptionsTab) override {}
+  void focusControl(OptionsControl) override {}
+  std::string levelText() const override { return {}; }
+  bool tableBorderTicked() const override { return false; }
+  int16_t cellSpacingValue() const override { return 0; }
+};
+
+}  // namespace
+
+bool OptionsState::rebuildSchedule(MessageSink& messages, RandomSource& random) {
+  SilentOptionsView view;
+  return !refusesSchedule(view, messages, random);
+}
+
+bool OptionsState::refusesSchedule(OptionsView& view, MessageSink& messages, RandomSource& random) {
   BlockSchedule& schedule = m_settings.Schedule;
   schedule = emptyBlockSchedule();
   const int16_t sampleSize = m_settings.SampleSize;
@@ -110,6 +129,11 @@ bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, Rand
       return refuse(kMsgChooseBlockOption, OptionsTab::Blocks, std::nullopt);
   }
 
+  return false;
+}
+
+bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random) {
+  if (refusesSchedule(view, messages, random)) return true;
   // The typed text is tested, not the stored 32-bit level: 0.35 as a float lies just below 0.35.
   const double level = leadingNumberValue(view.levelText());
   if (!(level > 0.0 && level < 0.35)) {
@@ -119,7 +143,7 @@ bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, Rand
     return true;
   }
   if (const auto seed = view.seedChoiceText(); seed && !seed->empty() && !parseListSeed(*seed)) {
-    schedule = emptyBlockSchedule();
+    m_settings.Schedule = emptyBlockSchedule();
     messages.showMessage(kMsgSeedRange);
     view.selectTab(OptionsTab::Seed);
     view.focusControl(OptionsControl::txtSeed);

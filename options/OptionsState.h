@@ -119,6 +119,10 @@ class OptionsState {
   /// the editor shows them, then the editor's edits. True when they ended in a valid OK.
   bool review(OptionsEditor& editor);
 
+  /// Builds settings.Schedule again for the accepted block option, from random (the list's
+  /// stream once its seed is known); false when it cannot be built (a message was shown).
+  bool rebuildSchedule(MessageSink& messages, RandomSource& random);
+
   /// OK: validates; when valid records OK, takes the border and spacing from the view and
   /// returns true (the dialog closes). False keeps the dialog open.
   bool pressOK(OptionsView& view, MessageSink& messages, RandomSource& random);
@@ -128,6 +132,9 @@ class OptionsState {
   void pressCancel();
 
  private:
+  /// The block part of the validation, which builds the schedule.
+  bool refusesSchedule(OptionsView& view, MessageSink& messages, RandomSource& random);
+
   struct Snapshot {
     AlphaNumKind codeAlphaNum;
     SeqRandomKind codeSeqRandom;
