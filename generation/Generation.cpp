@@ -5,6 +5,7 @@
 
 #include "engine/Clock.h"
 #include "engine/GenerationCheck.h"
+#include "engine/GroupNames.h"
 #include "engine/ListSeed.h"
 #include "engine/RunsReport.h"
 #include "engine/SampleSize.h"
@@ -69,6 +70,11 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
 bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination) {
   if (refuseSampleSize(m_model, m_messages)) {
     frontEnd.sampleSizeRefused();
+    return false;
+  }
+  if (const auto problem = groupNameProblem(m_settings)) {
+    m_messages.showMessage(problem->message);
+    frontEnd.groupNameRefused(problem->row);
     return false;
   }
   const bool givenSeed = m_settings.ListSeed.has_value();

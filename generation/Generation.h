@@ -41,6 +41,8 @@ class GenerationFrontEnd {
   virtual ~GenerationFrontEnd() = default;
   /// After the sample size was refused with a message (the desktop focuses its box).
   virtual void sampleSizeRefused() {}
+  /// After a group name was refused with a message (the desktop puts the focus on its row).
+  virtual void groupNameRefused(int16_t row) { (void)row; }
   /// The options step, ended by OK or Cancel: OptionsState::review with the front end's editor.
   /// Random block sizes are drawn from random, the list's own stream. True after a valid OK.
   virtual bool reviewOptions(OptionsState& options, RandomSource& random) = 0;

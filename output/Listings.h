@@ -18,6 +18,8 @@ int clipboardCellWidth(int16_t columns);
 /// Listing kind chosen by the last three characters of a file name, compared in upper case.
 enum class ListingKind { Html, Text, Refused };
 inline constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed!";
+/// A listing may not replace the program's own help page.
+inline constexpr const char* kMsgFileInUse = "Selected file is in use by the program";
 ListingKind listingKindForPath(std::string_view path);
 
 /// The text listing (file and output-window variants): 20-character column pitch counted in

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/GroupNames.h"
 #include "engine/ListSeed.h"
 #include "engine/Numbers.h"
 #include "engine/SampleSize.h"
@@ -172,7 +173,16 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
 
   lines.skip();
   const int16_t count = target.numberOfGroups();
-  for (int16_t row = 1; row <= count; ++row) target.setGroupName(row, std::string(lines.next()));
+  for (int16_t row = 1; row <= count; ++row) {
+    const std::string_view name = lines.next();
+    // A NUL or an escape would reach the listings as a raw byte.
+    if (hasControlCharacter(name)) {
+      throw SortilexError("Invalid property value (the name of group " + std::to_string(row) +
+                              " holds a control character)",
+                          kErrInvalidPropertyValue, kReadSource);
+    }
+    target.setGroupName(row, std::string(name));
+  }
 
   lines.skip();
   target.setSampleSizeText(std::string(lines.next()));

@@ -11,13 +11,15 @@ GenerateCommand::GenerateCommand(PlainSettingsModel& model, OptionsState& option
                                  OutputDestinations& destinations, PlatformServices& services,
                                  const AlphaNumTable& table, QWidget* mainWindow,
                                  std::function<void()> focusSampleSize,
-                                 std::function<void(uint64_t)> showListSeed)
+                                 std::function<void(uint64_t)> showListSeed,
+                                 std::function<void(int16_t)> focusGroupRow)
     : m_settings(model.settings()),
       m_destinations(destinations),
       m_services(services),
       m_mainWindow(mainWindow),
       m_focusSampleSize(std::move(focusSampleSize)),
       m_showListSeed(std::move(showListSeed)),
+      m_focusGroupRow(std::move(focusGroupRow)),
       m_generation(model, options, services.messages, table) {}
 
 void GenerateCommand::mnuSequence_Click(int index) {
@@ -33,6 +35,10 @@ void GenerateCommand::sampleSizeRefused() {
 bool GenerateCommand::reviewOptions(OptionsState& options, RandomSource& random) {
   frmOptions dialog(options, m_settings, m_services, random, m_mainWindow);
   return dialog.run();
+}
+
+void GenerateCommand::groupNameRefused(int16_t row) {
+  if (m_focusGroupRow) m_focusGroupRow(row);
 }
 
 void GenerateCommand::listMade(uint64_t seed) {

@@ -23,7 +23,8 @@ class GenerateCommand : private GenerationFrontEnd {
                   OutputDestinations& destinations, PlatformServices& services,
                   const AlphaNumTable& table, QWidget* mainWindow,
                   std::function<void()> focusSampleSize,
-                  std::function<void(uint64_t)> showListSeed = {});
+                  std::function<void(uint64_t)> showListSeed = {},
+                  std::function<void(int16_t)> focusGroupRow = {});
 
   /// Does work only for index 2 (Generate); the button calls it with 2 as well.
   void mnuSequence_Click(int index);
@@ -31,6 +32,7 @@ class GenerateCommand : private GenerationFrontEnd {
  private:
   // GenerationFrontEnd
   void sampleSizeRefused() override;
+  void groupNameRefused(int16_t row) override;
   bool reviewOptions(OptionsState& options, RandomSource& random) override;
   void listMade(uint64_t seed) override;
   std::string decimalPoint() const override;
@@ -41,6 +43,7 @@ class GenerateCommand : private GenerationFrontEnd {
   QWidget* m_mainWindow;
   std::function<void()> m_focusSampleSize;
   std::function<void(uint64_t)> m_showListSeed;
+  std::function<void(int16_t)> m_focusGroupRow;
   Generation m_generation;
 };
 

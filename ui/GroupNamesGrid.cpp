@@ -90,6 +90,11 @@ void GroupNamesGrid::gridClicked() {
   m_tempTxt->selectAll();
 }
 
+void GroupNamesGrid::editRow(int row) {
+  m_grid->setCurrentCell(row, kNameColumn);
+  gridClicked();
+}
+
 void GroupNamesGrid::TempTxt_Change() {
   if (m_editedRow != 0) {
     writeCell(m_editedRow, m_editedColumn, m_tempTxt->text().toStdString());

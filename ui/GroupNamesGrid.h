@@ -31,6 +31,10 @@ class GroupNamesGrid {
   /// current first, and the editor box keeps showing the edited cell's text.
   void setName(int row, const std::string& name);
 
+  /// Makes the row's name the edited cell and puts the focus into the editor box, as a click
+  /// on the cell does.
+  void editRow(int row);
+
   std::string cellText(int row, int column) const;
   int editedRow() const { return m_editedRow; }
   int editedColumn() const { return m_editedColumn; }

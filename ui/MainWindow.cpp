@@ -63,7 +63,8 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   m_generate = std::make_unique<GenerateCommand>(
       m_model, m_options, *m_destinations, m_services, m_alphaNumChars, this,
       [this] { SampSizeTxt->setFocus(Qt::OtherFocusReason); },
-      [this](uint64_t seed) { showListSeed(seed); });
+      [this](uint64_t seed) { showListSeed(seed); },
+      [this](int16_t row) { m_names->editRow(row); });
 
   // The end of the user's session closes the window without a close event on some desktops.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "util/Lines.h"
+#include "util/Paths.h"
 
 namespace sortilex {
 
@@ -163,16 +164,15 @@ AppFolders qtAppFolders() {
     QDir().mkpath(conf);
     f.dataFolder = conf.toStdString();
   }
-  // Beside the program, then in the data folder of an installation moved to another prefix,
-  // then where this build installs it.
-  const QString beside = program + QStringLiteral("/randomization.htm");
-  const QString relocated = program + QStringLiteral("/../share/sortilex/randomization.htm");
-  if (QFileInfo::exists(beside))
-    f.helpPagePath = beside.toStdString();
-  else if (QFileInfo::exists(relocated))
-    f.helpPagePath = QFileInfo(relocated).canonicalFilePath().toStdString();
-  else
-    f.helpPagePath = std::string(SORTILEX_INSTALLED_DATA_DIR) + "/randomization.htm";
+  const std::vector<std::string> candidates = helpPageCandidates(f.programFolder);
+  f.helpPagePath = candidates.back();
+  for (const std::string& candidate : candidates) {
+    const QFileInfo info(QString::fromStdString(candidate));
+    if (info.exists()) {
+      f.helpPagePath = info.canonicalFilePath().toStdString();
+      break;
+    }
+  }
   return f;
 }
 

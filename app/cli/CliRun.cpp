@@ -1,5 +1,6 @@
 #include "app/cli/CliRun.h"
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
+#include "util/Paths.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -64,9 +66,16 @@ class CliDestination : public ListingDestination {
   std::ostream& m_out;
 };
 
+/// Standard output by another name (/dev/stdout, a pipe, a terminal): text, as for "-".
+bool isStreamDevice(const std::string& path) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  return type == std::filesystem::file_type::character || type == std::filesystem::file_type::fifo;
+}
+
 std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& messages) {
   if (options.format) return options.format;
-  if (options.outputPath == "-") return ListingFormat::Text;
+  if (options.outputPath == "-" || isStreamDevice(options.outputPath)) return ListingFormat::Text;
   switch (listingKindForPath(options.outputPath)) {
     case ListingKind::Html:
       return ListingFormat::Html;
@@ -95,6 +104,15 @@ int runVerify(const CliOptions& options, std::ostream& out, MessageSink& message
 int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) {
   if (options.command == CliCommand::Verify) return runVerify(options, out, messages);
 
+  // The help page is the program's own, as in the desktop program's save dialog.
+  if (options.outputPath != "-") {
+    for (const std::string& help : helpPageCandidates(programFolder())) {
+      if (std::filesystem::exists(help) && sameFile(options.outputPath, help)) {
+        messages.showMessage(kMsgFileInUse);
+        return kExitRefused;
+      }
+    }
+  }
   const std::optional<ListingFormat> format = formatFor(options, messages);
   if (!format) return kExitRefused;
 

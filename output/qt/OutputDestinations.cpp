@@ -6,24 +6,10 @@
 #include "output/Listings.h"
 #include "output/qt/OutputFrm.h"
 #include "uibase/PointerShape.h"
+#include "util/Paths.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
-namespace {
-
-/// The same file whatever way the path is written: "./", "..", a symbolic link.
-bool sameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::error_code ec;
-  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-  if (ec) return false;
-  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-  if (ec) return false;
-  return ca == cb;
-}
-
-}  // namespace
-
 OutputDestinations::OutputDestinations(RandomizationSettings& settings, PlatformServices& services,
                                        FileDialogState& cmDialog, QWidget* mainWindow)
     : m_settings(settings),

@@ -14,7 +14,6 @@ class QWidget;
 
 namespace sortilex {
 
-inline constexpr const char* kMsgFileInUse = "Selected file is in use by the program";
 inline constexpr const char* kMsgCopiedToClipboard = "Data were copied into clipboard successfuly!";
 inline constexpr const char* kListingFilter = "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt";
 

@@ -154,12 +154,15 @@ const HostileCase kCases[] = {
     {"NUL byte inside a name",
      [] { return withLines([](auto& l) { l.names[1] = std::string("Pla\0cebo", 8); }); },
      {},
-     0,
-     "",
-     false,
-     [](const std::string& list) {
-       EXPECT_NE(list.find(std::string(": Pla\0cebo", 10)), std::string::npos);
-     }},
+     1,
+     "the name of group 2 holds a control character",
+     true},
+    {"escape inside a name",
+     [] { return withLines([](auto& l) { l.names[0] = "Drug \x1b[31mA"; }); },
+     {},
+     1,
+     "the name of group 1 holds a control character",
+     true},
     {"invalid UTF-8 read as Windows-1252",
      [] {
        return withLines([](auto& l) {

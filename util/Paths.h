@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sortilex {
+
+/// The same file whatever way the paths are written: "./", "..", symbolic links resolved.
+bool sameFile(const std::string& a, const std::string& b);
+
+/// Where the help page may be, in the order it is looked for: beside the program, in the data
+/// folder of an installation moved to another prefix, where this build installs it.
+std::vector<std::string> helpPageCandidates(const std::string& programFolder);
+
+/// The folder of the running executable.
+std::string programFolder();
+
+}  // namespace sortilex
