@@ -9,6 +9,7 @@
 
 #include "engine/RandomizationSettings.h"
 #include "ui/AppIcon.h"
+#include "uibase/DialogFrame.h"
 #include "uibase/Twips.h"
 
 namespace sortilex {
@@ -46,8 +47,7 @@ std::string versionText(int major, int minor, int revision) {
 }
 
 frmAbout::frmAbout(PlatformServices& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, fixedDialogFlags()),
       m_services(services) {
   setObjectName("frmAbout");
   setFont(layoutFont());

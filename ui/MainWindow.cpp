@@ -26,6 +26,7 @@
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
 #include "uibase/Twips.h"
+#include "uibase/ValueScrollBar.h"
 
 namespace sortilex {
 
@@ -87,13 +88,12 @@ void Form1::buildControls(QWidget* client) {
   nogLbl->setToolTip("Number of Groups");
   placeTwips(nogLbl, 240, 480, 1215, 255);
 
-  nogHsb = new QScrollBar(Qt::Horizontal, client);
+  nogHsb = new ValueScrollBar(client);
   nogHsb->setObjectName("nogHsb");
   nogHsb->setRange(2, 16);
   nogHsb->setSingleStep(1);
   nogHsb->setPageStep(1);
   nogHsb->setValue(2);
-  nogHsb->setFocusPolicy(Qt::StrongFocus);
   placeTwips(nogHsb, 240, 735, 1215, 255);
   connect(nogHsb, &QScrollBar::valueChanged, this, [this](int) { nogHsb_Change(); });
 

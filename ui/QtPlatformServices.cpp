@@ -5,15 +5,20 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 
+#include "uibase/DialogFrame.h"
 #include "util/Lines.h"
 
 namespace sortilex {
@@ -24,9 +29,19 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 void prepareDialog(QFileDialog& dlg, const FileDialogState& state) {
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setWindowFlags(sizableDialogFlags());
   if (!state.title.empty()) dlg.setWindowTitle(qs(state.title));
   if (!state.filter.empty()) dlg.setNameFilter(qs(qtFilterFromPipes(state.filter)));
-  if (!state.defaultExtension.empty()) dlg.setDefaultSuffix(qs(state.defaultExtension));
+  if (!state.defaultExtension.empty()) {
+    dlg.setDefaultSuffix(qs(state.defaultExtension));
+    // A name typed without an extension takes the one of the file type chosen in the dialog;
+    // a type of several patterns keeps the dialog's own default.
+    const QString fallback = qs(state.defaultExtension);
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, fallback](const QString& f) {
+      const std::string ext = extensionOfNameFilter(f.toStdString());
+      dlg.setDefaultSuffix(ext.empty() ? fallback : qs(ext));
+    });
+  }
   if (!state.fileName.empty()) {
     QFileInfo info(qs(state.fileName));
     if (info.isAbsolute() || state.fileName.find('/') != std::string::npos)
@@ -48,7 +63,8 @@ std::optional<std::string> runDialog(QFileDialog& dlg, FileDialogState& state) {
 void QtMessageService::showMessage(const std::string& text, const std::string& caption,
                                    MessageIcon icon) {
   QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                  qs(caption), qs(text), QMessageBox::Ok, QApplication::activeWindow());
+                  qs(caption), qs(text), QMessageBox::Ok, QApplication::activeWindow(),
+                  fixedDialogFlags());
   box.exec();
 }
 
@@ -70,26 +86,87 @@ std::optional<std::string> QtFileDialogService::showSave(FileDialogState& state,
   return runDialog(dlg, state);
 }
 
+namespace {
+
+/// How long a launcher is given to report that it could not open the file.
+constexpr int kLauncherWaitMs = 3000;
+
+OpenResult openThroughDesktopServices(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path))) ? OpenResult::Opened
+                                                                  : OpenResult::Failed;
+}
+
+}  // namespace
+
 QtShellService::Opener QtShellService::desktopOpener() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return openThroughDesktopServices;  // the system shell reports its own failures
+#else
+  // Sandboxed, only the desktop portal can open files.
+  if (qEnvironmentVariableIsSet("FLATPAK_ID") || qEnvironmentVariableIsSet("SNAP"))
+    return openThroughDesktopServices;
   return [](const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    return openWithLauncher(defaultLaunchers(), path, kLauncherWaitMs);
   };
+#endif
 }
 
 std::vector<std::string> QtShellService::defaultLaunchers() {
-  return {"xdg-open", "kde-open5", "kde-open", "kfmclient", "gnome-open"};
+  return {"xdg-open", "kde-open5", "kde-open", "gio", "gnome-open"};
 }
 
-bool QtShellService::launcherAvailable() const {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-  return true;  // the system shell itself opens files
-#else
-  // Sandboxed, the desktop portal opens files without a program of ours to find.
-  if (qEnvironmentVariableIsSet("FLATPAK_ID") || qEnvironmentVariableIsSet("SNAP")) return true;
-  for (const auto& name : m_launchers)
-    if (!QStandardPaths::findExecutable(qs(name)).isEmpty()) return true;
-  return false;
-#endif
+OpenResult QtShellService::openWithLauncher(const std::vector<std::string>& launchers,
+                                            const std::string& path, int waitMs) {
+  QString launcher;
+  QString name;
+  for (const auto& candidate : launchers) {
+    launcher = QStandardPaths::findExecutable(qs(candidate));
+    if (!launcher.isEmpty()) {
+      name = qs(candidate);
+      break;
+    }
+  }
+  if (launcher.isEmpty()) return OpenResult::NoProgram;
+  QStringList args;
+  if (name == QStringLiteral("gio")) args << QStringLiteral("open");
+  args << qs(path);
+
+  // The launcher runs detached through a shell that writes its exit status to a file, so it
+  // is never killed with this program (an editor started by it would go too) and its status
+  // can still be read. The window keeps repainting while the status is awaited; user input
+  // waits, so no second command can start meanwhile.
+  QTemporaryDir statusDir;
+  if (!statusDir.isValid()) return OpenResult::Failed;
+  const QString statusFile = statusDir.filePath(QStringLiteral("status"));
+  const QString script = QStringLiteral(
+      "\"$0\" \"$@\" </dev/null >/dev/null 2>&1; s=$?; "
+      "{ printf '%s\\n' \"$s\" > \"$STATUS.part\" && mv \"$STATUS.part\" \"$STATUS\"; } "
+      "2>/dev/null");
+  QProcess runner;
+  runner.setProgram(QStringLiteral("/bin/sh"));
+  runner.setArguments(QStringList{QStringLiteral("-c"), script, launcher} + args);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("STATUS"), statusFile);
+  runner.setProcessEnvironment(env);
+  if (!runner.startDetached()) return OpenResult::Failed;
+
+  QElapsedTimer clock;
+  clock.start();
+  QFile status(statusFile);
+  while (!status.exists() && clock.elapsed() < waitMs) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!status.exists()) return OpenResult::Opened;  // still running: its program is open
+  if (!status.open(QIODevice::ReadOnly)) return OpenResult::Failed;
+  bool ok = false;
+  const int code = QString::fromLatin1(status.readAll()).trimmed().toInt(&ok);
+  if (!ok) return OpenResult::Failed;
+  if (code == 0) return OpenResult::Opened;
+  // xdg-open: 2 the file was not found, 3 no program to open it with.
+  if (name == QStringLiteral("xdg-open") && (code == 2 || code == 3)) return OpenResult::NoProgram;
+  return OpenResult::Failed;
 }
 
 void QtShellService::OpenInBrowser(const std::string& path, QWidget* /*window*/) {
@@ -97,13 +174,17 @@ void QtShellService::OpenInBrowser(const std::string& path, QWidget* /*window*/)
     m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound, MessageIcon::Exclamation);
     return;
   }
-  if (m_open(path)) return;
-  // The desktop reports a missing handler and a failed start alike; with no program at all
-  // that could open the file, its type has no associated program.
-  if (!launcherAvailable())
-    m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound, MessageIcon::Exclamation);
-  else
-    m_messages.showMessage(kMsgWebPageNotOpened, kCaptionUrlFailed, MessageIcon::Exclamation);
+  switch (m_open(path)) {
+    case OpenResult::Opened:
+      return;
+    case OpenResult::NoProgram:
+      m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound,
+                             MessageIcon::Exclamation);
+      return;
+    case OpenResult::Failed:
+      m_messages.showMessage(kMsgWebPageNotOpened, kCaptionUrlFailed, MessageIcon::Exclamation);
+      return;
+  }
 }
 
 bool QtClipboardService::CopyToClipboard(const std::string& text) {
@@ -122,6 +203,27 @@ void QtSysInfoService::StartSysInfo() {
     if (!exe.isEmpty() && QProcess::startDetached(exe, {})) return;
   }
   m_messages.showMessage(kMsgSysInfoUnavailable);
+}
+
+std::string extensionOfNameFilter(const std::string& nameFilter) {
+  const size_t open = nameFilter.rfind('(');
+  const size_t close = nameFilter.rfind(')');
+  const std::string patterns =
+      open != std::string::npos && close != std::string::npos && open < close
+          ? nameFilter.substr(open + 1, close - open - 1)
+          : nameFilter;
+  std::string pattern;
+  for (char c : patterns) {
+    if (c == ' ' || c == ';') {
+      if (!pattern.empty()) return {};  // more than one pattern
+      continue;
+    }
+    pattern += c;
+  }
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return {};
+  const std::string ext = pattern.substr(2);
+  if (ext.find_first_of("*?[]./") != std::string::npos) return {};
+  return ext;
 }
 
 std::string qtFilterFromPipes(const std::string& filter) {

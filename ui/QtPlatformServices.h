@@ -23,27 +23,39 @@ class QtFileDialogService : public FileDialogService {
   std::optional<std::string> showSave(FileDialogState& state, QWidget* parent) override;
 };
 
+/// How handing a file to the desktop ended.
+enum class OpenResult {
+  Opened,     // the associated program runs (or ran) on the file
+  NoProgram,  // no program is associated with the file's type
+  Failed,     // a program was found but could not open the file
+};
+
 /// Opens files in the desktop's associated program.
 class QtShellService : public ShellService {
  public:
-  /// Hands a local file to the desktop; true when its program was started.
-  using Opener = std::function<bool(const std::string& path)>;
+  using Opener = std::function<OpenResult(const std::string& path)>;
 
-  explicit QtShellService(MessageService& messages, Opener open = desktopOpener(),
-                          std::vector<std::string> launchers = defaultLaunchers())
-      : m_messages(messages), m_open(std::move(open)), m_launchers(std::move(launchers)) {}
+  explicit QtShellService(MessageService& messages, Opener open = desktopOpener())
+      : m_messages(messages), m_open(std::move(open)) {}
   void OpenInBrowser(const std::string& path, QWidget* window) override;
 
+  /// The platform's way: the system shell on Windows and macOS, the desktop portal when
+  /// sandboxed, else the first of defaultLaunchers() found on PATH.
   static Opener desktopOpener();
-  /// The programs through which the desktop opens a file in its associated program.
+  /// The programs through which a desktop opens a file in its associated program.
   static std::vector<std::string> defaultLaunchers();
 
- private:
-  bool launcherAvailable() const;
+  /// Runs the first launcher found on PATH on the file and waits up to waitMs for its exit
+  /// status, repainting meanwhile. A launcher that reports no associated program (xdg-open's
+  /// status 3, or 2 for a missing file) gives NoProgram, any other failure Failed. One still
+  /// running after waitMs waits for the program it started (as xdg-open does on a bare window
+  /// manager), so the file is open; it is left to run on its own.
+  static OpenResult openWithLauncher(const std::vector<std::string>& launchers,
+                                     const std::string& path, int waitMs);
 
+ private:
   MessageService& m_messages;
   Opener m_open;
-  std::vector<std::string> m_launchers;
 };
 
 /// The system clipboard; Qt reports no failure, so the copy always counts as done.
@@ -69,6 +81,10 @@ class QtSysInfoService : public SysInfoService {
 /// Converts "desc|pattern|desc|pattern" into QFileDialog's "desc (pattern);;..." form. A
 /// description that already names its pattern in brackets is kept as it is.
 std::string qtFilterFromPipes(const std::string& filter);
+
+/// The extension of a one-pattern name filter ("Text file (*.txt)" gives "txt"); empty for
+/// several patterns or a pattern that names no single extension.
+std::string extensionOfNameFilter(const std::string& nameFilter);
 
 /// The program's folders for the running executable.
 AppFolders qtAppFolders();

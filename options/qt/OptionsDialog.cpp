@@ -15,9 +15,11 @@
 #include <algorithm>
 
 #include "engine/Numbers.h"
+#include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
+#include "uibase/ValueScrollBar.h"
 #include "util/FloatText.h"
 
 namespace sortilex {
@@ -72,12 +74,11 @@ QLabel* makeValueLabel(QWidget* parent, const char* name, const QString& text) {
 }
 
 QScrollBar* makeScrollBar(QWidget* parent, const char* name, int min, int max, int value) {
-  auto* s = new QScrollBar(Qt::Horizontal, parent);
+  auto* s = new ValueScrollBar(parent);
   s->setObjectName(name);
   s->setRange(min, max);
   s->setPageStep(1);
   s->setValue(value);
-  s->setFocusPolicy(Qt::StrongFocus);
   return s;
 }
 
@@ -101,8 +102,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
     : QDialog(parent), m_state(state), m_settings(settings), m_services(services) {
   setObjectName("frmOptions");
   setWindowTitle("Options");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(fixedDialogFlags());
   setFixedSize(twipsSize(4935, 4590));
   // The layout is a table in twips made for an 8-point dialog type; a larger system type would
   // cut captions off, so the dialog keeps to that size.

@@ -11,6 +11,7 @@
 #include "util/FileRead.h"
 #include "util/Lines.h"
 #include "output/Listings.h"
+#include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
 #include "uibase/Twips.h"
 
@@ -39,8 +40,7 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
     : QDialog(parent), m_services(services) {
   setObjectName("OutputFrm");
   setWindowTitle("Output");
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinMaxButtonsHint);
+  setWindowFlags(sizableDialogFlags());
   resize(twipsSize(10455, 6705));
 
   m_saveDialog.title = "Save to File As...";

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
@@ -38,35 +39,29 @@ TEST(QtShellServiceTest, MissingFileGivesBrowserNotFound) {
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
 }
 
-// The desktop's opener answers only "opened" or "not"; whether any opener program exists tells
-// a file type without an associated program from a launch that failed.
-TEST(QtShellServiceTest, AFailedOpenIsNotFoundWithoutAnOpenerProgram) {
+TEST(QtShellServiceTest, EachOpenResultGivesItsMessage) {
   QTemporaryDir dir;
   const QString page = dir.filePath("list.htm");
   QFile file(page);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   struct Case {
-    bool opened;
-    std::vector<std::string> launchers;
+    OpenResult result;
     std::vector<std::string> texts;
     std::string caption;
   };
   const Case cases[] = {
-      {false, {"sortilex-no-such-opener"}, {kMsgBrowserNotFound}, kCaptionBrowserNotFound},
-      {false, {"sortilex-no-such-opener", "true"}, {kMsgWebPageNotOpened}, kCaptionUrlFailed},
-      {true, {"sortilex-no-such-opener"}, {}, ""},
+      {OpenResult::Opened, {}, ""},
+      {OpenResult::NoProgram, {kMsgBrowserNotFound}, kCaptionBrowserNotFound},
+      {OpenResult::Failed, {kMsgWebPageNotOpened}, kCaptionUrlFailed},
   };
   for (const Case& c : cases) {
     FakeMessages messages;
     std::vector<std::string> asked;
-    QtShellService shell(
-        messages,
-        [&](const std::string& path) {
-          asked.push_back(path);
-          return c.opened;
-        },
-        c.launchers);
+    QtShellService shell(messages, [&](const std::string& path) {
+      asked.push_back(path);
+      return c.result;
+    });
     shell.OpenInBrowser(page.toStdString(), nullptr);
     EXPECT_EQ(asked, std::vector<std::string>{page.toStdString()});
     EXPECT_EQ(messages.texts(), c.texts);
@@ -75,6 +70,86 @@ TEST(QtShellServiceTest, AFailedOpenIsNotFoundWithoutAnOpenerProgram) {
       EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
     }
   }
+}
+
+/// A scratch folder put first on PATH for one test, holding fake opener programs.
+class FakeOpenerPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_oldPath = qgetenv("PATH");
+    qputenv("PATH", m_dir.path().toLocal8Bit() + ":" + m_oldPath);
+  }
+  void TearDown() override { qputenv("PATH", m_oldPath); }
+
+  /// Writes an executable shell script named name whose body is body; it can write the
+  /// arguments it got to $ARGS_FILE.
+  void program(const QString& name, const QByteArray& body) {
+    QFile f(m_dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + argsFile().toLocal8Bit() + "\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QString argsFile() const { return m_dir.filePath("args"); }
+  std::string page() {
+    const QString path = m_dir.filePath("list file.htm");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    return path.toStdString();
+  }
+
+  QTemporaryDir m_dir;
+  QByteArray m_oldPath;
+};
+
+// xdg-open starts, then finds no program for the type ("no method available", status 3):
+// counting the start as success left the user without any message.
+TEST_F(FakeOpenerPath, TheOpenersExitStatusDecides) {
+  struct Case {
+    const char* launcher;
+    const char* body;
+    OpenResult expected;
+  };
+  const Case cases[] = {
+      {"xdg-open", "exit 0", OpenResult::Opened},
+      {"xdg-open", "echo 'xdg-open: no method available for opening' >&2; exit 3",
+       OpenResult::NoProgram},
+      {"xdg-open", "exit 2", OpenResult::NoProgram},
+      {"xdg-open", "exit 4", OpenResult::Failed},
+      {"xdg-open", "kill -9 $$", OpenResult::Failed},
+      {"kde-open5", "exit 3", OpenResult::Failed},
+      {"kde-open5", "exit 0", OpenResult::Opened},
+  };
+  for (const Case& c : cases) {
+    program(c.launcher, c.body);
+    const std::string path = page();
+    EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener", c.launcher}, path, 5000),
+              c.expected)
+        << c.launcher << ": " << c.body;
+    QFile args(argsFile());
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly)) << c.body;
+    EXPECT_EQ(args.readAll().toStdString(), path + "\n");
+    QFile::remove(m_dir.filePath(c.launcher));
+    QFile::remove(argsFile());
+  }
+  EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener"}, page(), 5000),
+            OpenResult::NoProgram);
+}
+
+// An opener that waits for the program it started (xdg-open on a bare window manager) counts
+// as opened once the wait is over, and the window keeps being served meanwhile.
+TEST_F(FakeOpenerPath, AnOpenerThatKeepsRunningCountsAsOpenedAndEventsGoOn) {
+  program("xdg-open", "sleep 0.4; exit 3");
+  bool timerRan = false;
+  QTimer::singleShot(50, [&] { timerRan = true; });
+  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), 5000), OpenResult::NoProgram);
+  EXPECT_TRUE(timerRan);
+
+  program("xdg-open", "sleep 3");
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), 300), OpenResult::Opened);
+  EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST(QtSysInfoServiceTest, StartsTheFirstProgramFoundElseSaysUnavailable) {
