@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -266,6 +268,85 @@ TEST(QtAppFoldersTest, ProgramFolderIsWritableHereAndTheHelpPageIsLookedUpBeside
   folders = qtAppFolders();
   beside.remove();
   EXPECT_EQ(folders.helpPagePath, program + "/randomization.htm");
+}
+
+}  // namespace
+}  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+// The listing dialog proposes htm; choosing "Text file (*.txt)" and typing a bare name wrote an
+// HTML page. The extension added follows the chosen file type.
+TEST(QtFileDialogServiceTest, ATypedNameTakesTheChosenTypesExtension) {
+  QTemporaryDir dir;
+  struct Case {
+    int filterIndex;  // 0 htm, 1 txt
+    const char* suffix;
+  };
+  for (const Case& c : {Case{1, ".txt"}, Case{0, ".htm"}}) {
+    FileDialogState state;
+    state.filter = "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt";
+    state.fileName = dir.filePath("list").toStdString();
+    state.defaultExtension = "htm";
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      // As the user does it: pick the type from the list, which activates it.
+      types->setCurrentIndex(c.filterIndex);
+      emit types->activated(c.filterIndex);
+      emit types->textActivated(types->currentText());
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QtFileDialogService dialogs;
+    const auto chosen = dialogs.showSave(state, nullptr);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir.filePath(QString("list") + c.suffix).toStdString());
+  }
+}
+
+TEST(QtFilterTest, ExtensionOfANameFilter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Text file (*.txt)", "txt"}, {"htm file (*.htm)", "htm"}, {"Lists (*.htm *.txt)", ""},
+      {"All (*)", ""},              {"Any (*.*)", ""},           {"*.stg", "stg"},
+  };
+  for (const auto& [filter, ext] : cases) EXPECT_EQ(extensionOfNameFilter(filter), ext) << filter;
+}
+
+// A minimised modal box would hide the program behind it: message boxes and file dialogs
+// offer no minimise button, and message boxes no maximise either.
+TEST(QtMessageServiceTest, MessageBoxesHaveAFixedFrameWithoutMinimise) {
+  Qt::WindowFlags flags;
+  QString text, caption;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    flags = box->windowFlags();
+    text = box->findChild<QLabel*>("qt_msgbox_label")->text();
+    caption = box->windowTitle();
+    static_cast<QDialog*>(box)->accept();
+  });
+  QtMessageService messages;
+  static_cast<MessageSink&>(messages).showMessage("please specify the sample size");
+  EXPECT_EQ(text, "please specify the sample size");
+  EXPECT_EQ(caption, "Sortilex");
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    flags = dialog->windowFlags();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  FileDialogState state;
+  QtFileDialogService().showOpen(state, nullptr);
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
 }
 
 }  // namespace
