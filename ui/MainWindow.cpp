@@ -18,13 +18,14 @@
 #include "engine/SampleSize.h"
 #include "options/qt/OptionsDialog.h"
 #include "output/qt/OutputDestinations.h"
-#include "uibase/PointerShape.h"
 #include "settings/qt/SettingsDialogs.h"
 #include "ui/AboutBox.h"
-#include "uibase/FocusLineEdit.h"
-#include "uibase/SingleLineValidator.h"
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
+#include "uibase/Anchors.h"
+#include "uibase/FocusLineEdit.h"
+#include "uibase/PointerShape.h"
+#include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
 #include "uibase/ValueScrollBar.h"
 
@@ -143,6 +144,11 @@ void Form1::buildControls(QWidget* client) {
   for (QWidget* captioned : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                              static_cast<QWidget*>(Label3), static_cast<QWidget*>(SaveExitChk)})
     growToText(captioned);
+
+  // An enlarged window gives the names grid the room; the row below it moves down.
+  AnchorToParent::install(GroupNameGrid, Anchor::GrowWidth | Anchor::GrowHeight);
+  AnchorToParent::install(SaveExitChk, int(Anchor::MoveDown));
+  AnchorToParent::install(cmdGenerate, int(Anchor::MoveDown));
 
   setTabOrder(nogHsb, SampSizeTxt);
   setTabOrder(SampSizeTxt, GroupNameGrid);

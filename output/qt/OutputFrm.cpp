@@ -1,19 +1,21 @@
 #include "output/qt/OutputFrm.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <filesystem>
 
-#include "util/SortilexError.h"
-#include "util/AtomicFile.h"
-#include "util/FileRead.h"
-#include "util/Lines.h"
 #include "output/Listings.h"
+#include "uibase/Anchors.h"
 #include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
 #include "uibase/Twips.h"
+#include "util/AtomicFile.h"
+#include "util/FileRead.h"
+#include "util/Lines.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -42,6 +44,7 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   setWindowTitle("Output");
   setWindowFlags(sizableDialogFlags());
   resize(twipsSize(10455, 6705));
+  setMinimumSize(twipsSize(10455, 6705));
 
   m_saveDialog.title = "Save to File As...";
   m_saveDialog.filter = "Text file (*.txt)|*.txt";
@@ -49,7 +52,14 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   m_text = new QPlainTextEdit(this);
   m_text->setObjectName("OutputTxt");
   placeTwips(m_text, 0, 0, 10455, 5775);
-  m_text->setFont(QFont("Arial", 9));
+  // The listing is laid out in character columns: only a fixed-width type lines them up.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(9);
+  m_text->setFont(fixed);
+  // Save copies the file shown, so the box shows it as it is: it can be read, selected and
+  // copied, not changed.
+  m_text->setReadOnly(true);
+  m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -63,6 +73,11 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   m_closeCmd->setObjectName("CloseCmd");
   placeTwips(m_closeCmd, 5760, 6000, 1215, 495);
   m_closeCmd->setAutoDefault(false);
+
+  // Enlarging the window gives the text the room; the buttons stay at the bottom.
+  AnchorToParent::install(m_text, Anchor::GrowWidth | Anchor::GrowHeight);
+  AnchorToParent::install(m_saveCmd, int(Anchor::MoveDown));
+  AnchorToParent::install(m_closeCmd, int(Anchor::MoveDown));
 
   setTabOrder(m_text, m_closeCmd);
   setTabOrder(m_closeCmd, m_saveCmd);
