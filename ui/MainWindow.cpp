@@ -24,6 +24,7 @@
 #include "ui/GroupNamesGrid.h"
 #include "uibase/Anchors.h"
 #include "uibase/FocusLineEdit.h"
+#include "uibase/Mnemonics.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
@@ -55,6 +56,7 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   setCentralWidget(client);
   buildControls(client);
   buildMenus();
+  installMenuKeys();
 
   m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_settings);
   m_destinations = std::make_unique<OutputDestinations>(m_settings, m_services, CMDialog, this);
@@ -78,7 +80,7 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::buildControls(QWidget* client) {
-  Label1 = new QLabel("Number of goups", client);
+  Label1 = new QLabel("&Number of goups", client);
   Label1->setObjectName("Label1");
   placeTwips(Label1, 240, 240, 1215, 195);
 
@@ -98,7 +100,7 @@ void Form1::buildControls(QWidget* client) {
   placeTwips(nogHsb, 240, 735, 1215, 255);
   connect(nogHsb, &QScrollBar::valueChanged, this, [this](int) { nogHsb_Change(); });
 
-  Label2 = new QLabel("Sample Size", client);
+  Label2 = new QLabel("Sample Si&ze", client);
   Label2->setObjectName("Label2");
   placeTwips(Label2, 240, 1080, 870, 195);
 
@@ -111,7 +113,7 @@ void Form1::buildControls(QWidget* client) {
           [this](const QString&) { SampSizeTxt_Change(); });
   SampSizeTxt->onGotFocus = [this] { SampSizeTxt_GotFocus(); };
 
-  Label3 = new QLabel("Groups", client);
+  Label3 = new QLabel("G&roups", client);
   Label3->setObjectName("Label3");
   placeTwips(Label3, 1920, 120, 510, 195);
 
@@ -130,16 +132,21 @@ void Form1::buildControls(QWidget* client) {
   GroupNameGrid->setFont(gridFont);
   placeTwips(GroupNameGrid, 1920, 375, 2535, 1695);
 
-  SaveExitChk = new QCheckBox("Save settings on exit", client);
+  SaveExitChk = new QCheckBox("Save settings on &exit", client);
   SaveExitChk->setObjectName("SaveExitChk");
   SaveExitChk->setChecked(true);
   placeTwips(SaveExitChk, 240, 2280, 1935, 255);
 
-  cmdGenerate = new QPushButton("Generate Random List", client);
+  cmdGenerate = new QPushButton("&Generate Random List", client);
   cmdGenerate->setObjectName("cmdGenerate");
   cmdGenerate->setDefault(true);
   placeTwips(cmdGenerate, 2640, 2280, 2655, 375);
   connect(cmdGenerate, &QPushButton::clicked, this, [this] { cmdGenerate_Click(); });
+
+  // Alt and a caption's letter reach the control it names.
+  Label1->setBuddy(nogHsb);
+  Label2->setBuddy(SampSizeTxt);
+  Label3->setBuddy(GroupNameGrid);
 
   for (QWidget* captioned : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                              static_cast<QWidget*>(Label3), static_cast<QWidget*>(SaveExitChk)})
@@ -158,30 +165,30 @@ void Form1::buildControls(QWidget* client) {
 }
 
 void Form1::buildMenus() {
-  QMenu* file = menuBar()->addMenu("File");
+  QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mnu0");
-  const char* fileItems[] = {"Load Settings", "Save Settings", "-", "Exit"};
+  const char* fileItems[] = {"&Load Settings", "&Save Settings", "-", "E&xit"};
   for (int i = 0; i < 4; ++i) {
     mnuFile[i] = menuItem(file, QString("mnuFile%1").arg(i), fileItems[i]);
     connect(mnuFile[i], &QAction::triggered, this, [this, i] { mnuFile_Click(i); });
   }
 
-  QMenu* view = menuBar()->addMenu("View");
+  QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnu1");
-  const char* viewItems[] = {"Random File...", "Option..."};
+  const char* viewItems[] = {"&Random File...", "&Option..."};
   for (int i = 0; i < 2; ++i) {
     mnuView[i] = menuItem(view, QString("mnuView%1").arg(i), viewItems[i]);
     connect(mnuView[i], &QAction::triggered, this, [this, i] { mnuView_Click(i); });
   }
   mnuView[1]->setEnabled(false);
 
-  QMenu* sequence = menuBar()->addMenu("Sequence");
+  QMenu* sequence = menuBar()->addMenu("&Sequence");
   sequence->setObjectName("mnu2");
-  QMenu* output = sequence->addMenu("Output");
+  QMenu* output = sequence->addMenu("&Output");
   output->setObjectName("mnuOutputMenu");
   mnuSequence[0] = output->menuAction();
   mnuSequence[0]->setObjectName("mnuSequence0");
-  const char* outputItems[] = {"To File", "To Window", "To Clipboard"};
+  const char* outputItems[] = {"To &File", "To &Window", "To &Clipboard"};
   for (int i = 0; i < 3; ++i) {
     mnuOutput[i] = menuItem(output, QString("mnuOutput%1").arg(i), outputItems[i]);
     mnuOutput[i]->setCheckable(true);
@@ -189,17 +196,19 @@ void Form1::buildMenus() {
   }
   mnuOutput[0]->setChecked(true);
   mnuSequence[1] = menuItem(sequence, "mnuSequence1", "-");
-  mnuSequence[2] = menuItem(sequence, "mnuSequence2", "Generate");
+  mnuSequence[2] = menuItem(sequence, "mnuSequence2", "&Generate");
   connect(mnuSequence[2], &QAction::triggered, this, [this] { m_generate->mnuSequence_Click(2); });
 
-  QMenu* help = menuBar()->addMenu("Help");
+  QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("mnu3");
-  const char* helpItems[] = {"Content", "-", "About..."};
+  const char* helpItems[] = {"&Content", "-", "&About..."};
   for (int i = 0; i < 3; ++i) {
     mnuHelp[i] = menuItem(help, QString("mnuHelp%1").arg(i), helpItems[i]);
     connect(mnuHelp[i], &QAction::triggered, this, [this, i] { mnuHelp_Click(i); });
   }
 }
+
+void Form1::installMenuKeys() { new MenuBarKeys(this, menuBar()); }
 
 void Form1::Form_Load() {
   // Shown first, so that an error report of the start-up load appears over the window.

@@ -85,6 +85,7 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
  private:
   void buildControls(QWidget* client);
   void buildMenus();
+  void installMenuKeys();
   void Form_Unload();
   void exitSave();
   void SampSizeTxt_GotFocus();

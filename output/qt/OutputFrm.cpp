@@ -65,11 +65,11 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_text->setTabChangesFocus(true);
 
-  m_saveCmd = new QPushButton("Save", this);
+  m_saveCmd = new QPushButton("&Save", this);
   m_saveCmd->setObjectName("SaveCmd");
   placeTwips(m_saveCmd, 1560, 6000, 1215, 495);
   m_saveCmd->setAutoDefault(false);
-  m_closeCmd = new QPushButton("Close", this);
+  m_closeCmd = new QPushButton("&Close", this);
   m_closeCmd->setObjectName("CloseCmd");
   placeTwips(m_closeCmd, 5760, 6000, 1215, 495);
   m_closeCmd->setAutoDefault(false);

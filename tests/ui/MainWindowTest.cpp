@@ -10,6 +10,7 @@
 #include "engine/SampleSize.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/GroupNamesGrid.h"
+#include "uibase/Mnemonics.h"
 
 namespace sortilex::testing {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemArrays) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->isSeparator(), item.caption == nullptr) << item.name;
     if (item.caption) {
-      EXPECT_EQ(action->text(), item.caption) << item.name;
+      EXPECT_EQ(withoutMnemonic(action->text()), item.caption) << item.name;
     }
     EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
     EXPECT_EQ(action->isChecked(), item.checked) << item.name;

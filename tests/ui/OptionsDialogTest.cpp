@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "tests/ui/GenTestServices.h"
+#include "uibase/Mnemonics.h"
 
 namespace sortilex {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(OptionsDialogTest, WindowHasItsCaptionSizeAndTabs) {
   const char* tips[] = {"Set Options for blocks", "Set Options for code", "Set Options for format",
                         "Set statistics on generated sequence"};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(tabs->tabText(i), captions[i]);
+    EXPECT_EQ(withoutMnemonic(tabs->tabText(i)), captions[i]);
     EXPECT_EQ(tabs->tabToolTip(i), tips[i]);
   }
   EXPECT_EQ(currentTab(), 0);

@@ -2,11 +2,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QLabel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -309,8 +309,12 @@ TEST(QtFileDialogServiceTest, ATypedNameTakesTheChosenTypesExtension) {
 
 TEST(QtFilterTest, ExtensionOfANameFilter) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Text file (*.txt)", "txt"}, {"htm file (*.htm)", "htm"}, {"Lists (*.htm *.txt)", ""},
-      {"All (*)", ""},              {"Any (*.*)", ""},           {"*.stg", "stg"},
+      {"Text file (*.txt)", "txt"},
+      {"htm file (*.htm)", "htm"},
+      {"Lists (*.htm *.txt)", ""},
+      {"All (*)", ""},
+      {"Any (*.*)", ""},
+      {"*.stg", "stg"},
   };
   for (const auto& [filter, ext] : cases) EXPECT_EQ(extensionOfNameFilter(filter), ext) << filter;
 }

@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Leaks inside the font and graphics libraries that Qt loads are not ours; this also holds when
