@@ -9,6 +9,7 @@
 
 #include "engine/RandomizationSettings.h"
 #include "ui/AppIcon.h"
+#include "uibase/AccessibleNames.h"
 #include "uibase/DialogFrame.h"
 #include "uibase/Twips.h"
 
@@ -47,8 +48,7 @@ std::string versionText(int major, int minor, int revision) {
 }
 
 frmAbout::frmAbout(PlatformServices& services, QWidget* parent)
-    : QDialog(parent, fixedDialogFlags()),
-      m_services(services) {
+    : QDialog(parent, fixedDialogFlags()), m_services(services) {
   setObjectName("frmAbout");
   setFont(layoutFont());
   setFixedSize(twipsSize(5730, 3735));
@@ -99,6 +99,8 @@ frmAbout::frmAbout(PlatformServices& services, QWidget* parent)
 
   setTabOrder(cmdOK, picIcon);
   setTabOrder(picIcon, cmdSysInfo);
+  picIcon->setAccessibleName("Sortilex icon");
+  nameControlsForAccessibility(this);
   Form_Load();
 }
 

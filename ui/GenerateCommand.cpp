@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "engine/GenerationCheck.h"
-#include "util/SortilexError.h"
 #include "options/qt/OptionsDialog.h"
 #include "uibase/PointerShape.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

@@ -22,6 +22,7 @@
 #include "ui/AboutBox.h"
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
+#include "uibase/AccessibleNames.h"
 #include "uibase/Anchors.h"
 #include "uibase/FocusLineEdit.h"
 #include "uibase/Mnemonics.h"
@@ -57,6 +58,8 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   buildControls(client);
   buildMenus();
   installMenuKeys();
+  TempTxt->setAccessibleName("Group name");
+  nameControlsForAccessibility(this);
 
   m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_settings);
   m_destinations = std::make_unique<OutputDestinations>(m_settings, m_services, CMDialog, this);

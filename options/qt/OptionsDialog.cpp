@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "engine/Numbers.h"
+#include "uibase/AccessibleNames.h"
 #include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
@@ -159,6 +160,8 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
 
   showPanel(0);
   loadControls();
+  m_tabs->setAccessibleName("Options pages");
+  nameControlsForAccessibility(this);
 
   if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();

@@ -3,10 +3,10 @@
 #include <QDialog>
 #include <filesystem>
 
-#include "util/SortilexError.h"
 #include "output/Listings.h"
 #include "output/qt/OutputFrm.h"
 #include "uibase/PointerShape.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "output/Listings.h"
+#include "uibase/AccessibleNames.h"
 #include "uibase/Anchors.h"
 #include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
@@ -78,6 +79,9 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   AnchorToParent::install(m_text, Anchor::GrowWidth | Anchor::GrowHeight);
   AnchorToParent::install(m_saveCmd, int(Anchor::MoveDown));
   AnchorToParent::install(m_closeCmd, int(Anchor::MoveDown));
+
+  m_text->setAccessibleName("Output");
+  nameControlsForAccessibility(this);
 
   setTabOrder(m_text, m_closeCmd);
   setTabOrder(m_closeCmd, m_saveCmd);
