@@ -252,28 +252,46 @@ bool folderWritable(const QString& dir) {
 
 }  // namespace
 
-AppFolders qtAppFolders() {
+namespace {
+
+/// A data file of the program: beside the executable (a build folder), in the data folder of
+/// an installation moved to another prefix, then where this build installs it.
+std::string programDataFile(const QString& program, const QString& name) {
+  const QString beside = program + QStringLiteral("/") + name;
+  const QString relocated = program + QStringLiteral("/../share/sortilex/") + name;
+  if (QFileInfo::exists(beside)) return beside.toStdString();
+  if (QFileInfo::exists(relocated)) return QFileInfo(relocated).canonicalFilePath().toStdString();
+  return std::string(SORTILEX_INSTALLED_DATA_DIR) + "/" + name.toStdString();
+}
+
+}  // namespace
+
+AppFolders appFoldersFor(const QString& program, bool programWritable, const QString& userFolder) {
   AppFolders f;
-  const QString program = QCoreApplication::applicationDirPath();
   f.programFolder = program.toStdString();
-  if (folderWritable(program)) {
+  if (programWritable) {
     f.dataFolder = f.programFolder;
   } else {
-    const QString conf = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(conf);
-    f.dataFolder = conf.toStdString();
+    // The first start makes the per-user folder and gives it the start-up file with the
+    // program's starting values, so a new user is not greeted by a missing-file report. A
+    // start-up file that goes missing later is reported as before.
+    const bool firstStart = !QFileInfo::exists(userFolder);
+    QDir().mkpath(userFolder);
+    f.dataFolder = userFolder.toStdString();
+    if (firstStart) {
+      const QString defaults = QString::fromStdString(
+          programDataFile(program, QString::fromLatin1(kDefaultStartupSettingsName)));
+      QFile::copy(defaults, QString::fromStdString(f.startupSettingsPath()));
+    }
   }
-  // Beside the program, then in the data folder of an installation moved to another prefix,
-  // then where this build installs it.
-  const QString beside = program + QStringLiteral("/randomization.htm");
-  const QString relocated = program + QStringLiteral("/../share/sortilex/randomization.htm");
-  if (QFileInfo::exists(beside))
-    f.helpPagePath = beside.toStdString();
-  else if (QFileInfo::exists(relocated))
-    f.helpPagePath = QFileInfo(relocated).canonicalFilePath().toStdString();
-  else
-    f.helpPagePath = std::string(SORTILEX_INSTALLED_DATA_DIR) + "/randomization.htm";
+  f.helpPagePath = programDataFile(program, QStringLiteral("randomization.htm"));
   return f;
+}
+
+AppFolders qtAppFolders() {
+  const QString program = QCoreApplication::applicationDirPath();
+  return appFoldersFor(program, folderWritable(program),
+                       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 }  // namespace sortilex

@@ -6,6 +6,7 @@
 
 #include "uibase/PlatformServices.h"
 
+class QString;
 class QWidget;
 
 namespace sortilex {
@@ -85,6 +86,13 @@ std::string qtFilterFromPipes(const std::string& filter);
 /// The extension of a one-pattern name filter ("Text file (*.txt)" gives "txt"); empty for
 /// several patterns or a pattern that names no single extension.
 std::string extensionOfNameFilter(const std::string& nameFilter);
+
+/// The default start-up settings file shipped with the program (the starting values).
+inline constexpr const char* kDefaultStartupSettingsName = "default.stg";
+
+/// The program's folders for a program folder that is writable or not, with the per-user
+/// folder used when it is not (created, and given the default start-up file, at first start).
+AppFolders appFoldersFor(const QString& program, bool programWritable, const QString& userFolder);
 
 /// The program's folders for the running executable.
 AppFolders qtAppFolders();

@@ -355,3 +355,40 @@ TEST(QtMessageServiceTest, MessageBoxesHaveAFixedFrameWithoutMinimise) {
 
 }  // namespace
 }  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+// A new user's first start showed "File not found / 53 / SetSettings". An installed program
+// (its folder not writable) gives the new per-user folder the shipped default start-up file;
+// a start-up file that goes missing later is not put back, so its loss is still reported.
+TEST(QtAppFoldersTest, FirstStartGivesThePerUserFolderTheDefaultStartupFile) {
+  QTemporaryDir program;
+  QTemporaryDir home;
+  ASSERT_TRUE(QFile::copy(SORTILEX_SOURCE_DIR "/resources/default.stg",
+                          program.filePath(kDefaultStartupSettingsName)));
+  const QString user = home.filePath("config/sortilex");
+
+  AppFolders f = appFoldersFor(program.path(), false, user);
+  EXPECT_EQ(f.dataFolder, user.toStdString());
+  const std::string startup = f.startupSettingsPath();
+  QFile shipped(SORTILEX_SOURCE_DIR "/resources/default.stg");
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  QFile made(QString::fromStdString(startup));
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  EXPECT_EQ(made.readAll(), shipped.readAll());
+  made.close();
+
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(startup)));
+  f = appFoldersFor(program.path(), false, user);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(startup)));
+
+  // A writable program folder keeps its own start-up file and touches no per-user folder.
+  const QString other = home.filePath("other");
+  f = appFoldersFor(program.path(), true, other);
+  EXPECT_EQ(f.dataFolder, program.path().toStdString());
+  EXPECT_FALSE(QFile::exists(other));
+}
+
+}  // namespace
+}  // namespace sortilex::testing
