@@ -232,6 +232,11 @@ void Form1::Form_Load() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+  // A list that only this program holds on the clipboard would go with it: the user decides.
+  if (!m_services.clipboard.confirmExit(this)) {
+    e->ignore();
+    return;
+  }
   Form_Unload();
   e->accept();  // closing is never refused
 }

@@ -1,5 +1,6 @@
 #include "ui/QtPlatformServices.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,7 +18,13 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 
+#if SORTILEX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include "engine/RandomizationSettings.h"
 #include "uibase/DialogFrame.h"
 #include "util/Lines.h"
 
@@ -84,6 +91,28 @@ std::optional<std::string> QtFileDialogService::showSave(FileDialogState& state,
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !state.overwritePrompt);
   prepareDialog(dlg, state);
   return runDialog(dlg, state);
+}
+
+bool x11ClipboardManagerRuns() {
+#if SORTILEX_HAVE_XCB
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return false;
+  xcb_connection_t* c = x11->connection();
+  static const char kName[] = "CLIPBOARD_MANAGER";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr);
+  if (!atom) return false;
+  const xcb_atom_t selection = atom->atom;
+  free(atom);
+  if (selection == XCB_ATOM_NONE) return false;  // never interned: no manager ever ran
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+  const bool runs = owner && owner->owner != XCB_WINDOW_NONE;
+  free(owner);
+  return runs;
+#else
+  return false;
+#endif
 }
 
 namespace {
@@ -190,7 +219,38 @@ void QtShellService::OpenInBrowser(const std::string& path, QWidget* /*window*/)
 bool QtClipboardService::CopyToClipboard(const std::string& text) {
   // setText replaces every format the clipboard held with the plain text.
   QGuiApplication::clipboard()->setText(qs(text));
+  m_copied = qs(text);
+  if (!m_keeps()) m_messages.showMessage(kMsgClipboardOnlyWhileOpen);
   return true;
+}
+
+bool QtClipboardService::confirmExit(QWidget* window) {
+  // Only while the clipboard still holds our list: a later copy elsewhere replaced it anyway.
+  if (m_copied.isEmpty() || QGuiApplication::clipboard()->text() != m_copied || m_keeps())
+    return true;
+  return m_ask(kAskCloseLosesClipboard, window);
+}
+
+QtClipboardService::Keeper QtClipboardService::systemKeeper() {
+  return [] {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("xcb")) return x11ClipboardManagerRuns();
+    // Offscreen and other platforms without a system clipboard have nothing to lose.
+    return !platform.startsWith(QStringLiteral("wayland"));
+#endif
+  };
+}
+
+QtClipboardService::Asker QtClipboardService::questionBox() {
+  return [](const std::string& text, QWidget* window) {
+    QMessageBox box(QMessageBox::Question, qs(kProgramTitle), qs(text),
+                    QMessageBox::Yes | QMessageBox::No, window, fixedDialogFlags());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  };
 }
 
 std::vector<std::string> QtSysInfoService::defaultCandidates() {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "uibase/PlatformServices.h"
 
-class QString;
 class QWidget;
 
 namespace sortilex {
@@ -59,10 +59,39 @@ class QtShellService : public ShellService {
   Opener m_open;
 };
 
-/// The system clipboard; Qt reports no failure, so the copy always counts as done.
+inline constexpr const char* kMsgClipboardOnlyWhileOpen =
+    "No clipboard manager is running on this desktop, so the list stays on the clipboard only "
+    "while Sortilex is open. Paste it where it belongs before you close Sortilex.";
+inline constexpr const char* kAskCloseLosesClipboard =
+    "The allocation list copied to the clipboard is lost when Sortilex closes, because no "
+    "clipboard manager is running to keep it. Close Sortilex anyway?";
+
+/// The system clipboard; Qt reports no failure, so the copy always counts as done. Where the
+/// clipboard's contents live in the program that copied them (X11, Wayland) and nothing takes
+/// them over at exit, the user is told at the copy and asked before closing.
 class QtClipboardService : public ClipboardService {
  public:
+  /// Whether the clipboard keeps a text after this program ends.
+  using Keeper = std::function<bool()>;
+  /// Asks a yes/no question; true for yes.
+  using Asker = std::function<bool(const std::string& text, QWidget* window)>;
+
+  explicit QtClipboardService(MessageService& messages, Keeper keeps = systemKeeper(),
+                              Asker ask = questionBox())
+      : m_messages(messages), m_keeps(std::move(keeps)), m_ask(std::move(ask)) {}
   bool CopyToClipboard(const std::string& text) override;
+  bool confirmExit(QWidget* window) override;
+
+  /// Windows and macOS keep the clipboard; on X11 Qt hands it at exit to a clipboard manager
+  /// when one owns the CLIPBOARD_MANAGER selection; elsewhere nothing is known to keep it.
+  static Keeper systemKeeper();
+  static Asker questionBox();
+
+ private:
+  MessageService& m_messages;
+  Keeper m_keeps;
+  Asker m_ask;
+  QString m_copied;  // the list last copied, while it may still be on the clipboard
 };
 
 /// Starts the first system information program found on PATH.
@@ -78,6 +107,10 @@ class QtSysInfoService : public SysInfoService {
   MessageService& m_messages;
   std::vector<std::string> m_candidates;
 };
+
+/// True when an X11 clipboard manager owns the CLIPBOARD_MANAGER selection (Qt then hands the
+/// clipboard to it as the program ends); false off X11.
+bool x11ClipboardManagerRuns();
 
 /// Converts "desc|pattern|desc|pattern" into QFileDialog's "desc (pattern);;..." form. A
 /// description that already names its pattern in brackets is kept as it is.

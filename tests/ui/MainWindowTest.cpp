@@ -225,3 +225,24 @@ TEST_F(MainWindowTest, OutputItemsKeepExactlyOneCheckMark) {
 
 }  // namespace
 }  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+using MainWindowCloseTest = MainWindowFixture;
+
+TEST_F(MainWindowCloseTest, ClosingWaitsWhenTheClipboardListWouldBeLost) {
+  start();
+  form->show();
+  clipboard.allowExit = false;
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(services.folders.startupSettingsPath())));
+  clipboard.allowExit = true;
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(clipboard.exitAsks, 2);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(services.folders.startupSettingsPath())));
+}
+
+}  // namespace
+}  // namespace sortilex::testing

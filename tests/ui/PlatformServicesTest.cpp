@@ -178,7 +178,8 @@ TEST(QtClipboardServiceTest, ReplacesEveryFormatWithThePlainText) {
   previous->setHtml("<b>old</b>");
   previous->setText("old");
   QGuiApplication::clipboard()->setMimeData(previous);
-  QtClipboardService clipboard;
+  FakeMessages messages;
+  QtClipboardService clipboard(messages, [] { return true; });
   EXPECT_TRUE(clipboard.CopyToClipboard("A01: Drug\r\n====\r\n"));
   const QMimeData* now = QGuiApplication::clipboard()->mimeData();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "A01: Drug\r\n====\r\n");
@@ -388,6 +389,54 @@ TEST(QtAppFoldersTest, FirstStartGivesThePerUserFolderTheDefaultStartupFile) {
   f = appFoldersFor(program.path(), true, other);
   EXPECT_EQ(f.dataFolder, program.path().toStdString());
   EXPECT_FALSE(QFile::exists(other));
+}
+
+}  // namespace
+}  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+// On X11 without a clipboard manager the list vanished at exit after "successfuly": the user
+// is told at the copy, and asked at closing while the clipboard still holds the list.
+TEST(QtClipboardServiceTest, AListOnlyThisProgramHoldsIsAnnouncedAndGuardedAtExit) {
+  struct Case {
+    bool kept;
+    bool answer;
+    bool replacedMeanwhile;
+    bool noteShown;
+    int asks;
+    bool mayClose;
+  };
+  const Case cases[] = {
+      {true, false, false, false, 0, true},   // a clipboard manager takes it over
+      {false, true, false, true, 1, true},    // the user closes anyway
+      {false, false, false, true, 1, false},  // the user stays to paste it
+      {false, false, true, true, 0, true},    // another copy replaced it: nothing to lose
+  };
+  for (const Case& c : cases) {
+    FakeMessages messages;
+    int asks = 0;
+    QtClipboardService clipboard(
+        messages, [&] { return c.kept; },
+        [&](const std::string& text, QWidget*) {
+          ++asks;
+          EXPECT_EQ(text, kAskCloseLosesClipboard);
+          return c.answer;
+        });
+    EXPECT_TRUE(clipboard.confirmExit(nullptr));  // nothing copied yet
+    EXPECT_TRUE(clipboard.CopyToClipboard("A01: Drug\r\n"));
+    EXPECT_EQ(messages.texts(), c.noteShown ? std::vector<std::string>{kMsgClipboardOnlyWhileOpen}
+                                            : std::vector<std::string>{});
+    if (c.replacedMeanwhile) QGuiApplication::clipboard()->setText("something else");
+    EXPECT_EQ(clipboard.confirmExit(nullptr), c.mayClose);
+    EXPECT_EQ(asks, c.asks);
+  }
+}
+
+TEST(QtClipboardServiceTest, OffX11TheOffscreenClipboardCountsAsKept) {
+  EXPECT_FALSE(x11ClipboardManagerRuns());
+  EXPECT_TRUE(QtClipboardService::systemKeeper()());
 }
 
 }  // namespace

@@ -18,8 +18,7 @@ class FakeMessages : public MessageService {
     std::string caption;
     MessageIcon icon;
   };
-  void showMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override {
+  void showMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     shown.push_back({text, caption, icon});
     if (onShow) onShow(text);
   }
@@ -73,7 +72,13 @@ class FakeClipboard : public ClipboardService {
     copied.push_back(text);
     return true;
   }
+  bool confirmExit(QWidget*) override {
+    ++exitAsks;
+    return allowExit;
+  }
   bool succeed = true;
+  bool allowExit = true;
+  int exitAsks = 0;
   std::vector<std::string> copied;
 };
 
