@@ -50,6 +50,7 @@ std::string versionText(int major, int minor, int revision) {
 frmAbout::frmAbout(PlatformServices& services, QWidget* parent)
     : QDialog(parent, fixedDialogFlags()), m_services(services) {
   setObjectName("frmAbout");
+  new RestoreWhenMinimised(this);
   setFont(layoutFont());
   setFixedSize(twipsSize(5730, 3735));
 

@@ -37,6 +37,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 void prepareDialog(QFileDialog& dlg, const FileDialogState& state) {
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setWindowFlags(sizableDialogFlags());
+  new RestoreWhenMinimised(&dlg);
   if (!state.title.empty()) dlg.setWindowTitle(qs(state.title));
   if (!state.filter.empty()) dlg.setNameFilter(qs(qtFilterFromPipes(state.filter)));
   if (!state.defaultExtension.empty()) {
@@ -72,6 +73,7 @@ void QtMessageService::showMessage(const std::string& text, const std::string& c
   QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                   qs(caption), qs(text), QMessageBox::Ok, QApplication::activeWindow(),
                   fixedDialogFlags());
+  new RestoreWhenMinimised(&box);
   box.exec();
 }
 
@@ -249,6 +251,7 @@ QtClipboardService::Asker QtClipboardService::questionBox() {
     QMessageBox box(QMessageBox::Question, qs(kProgramTitle), qs(text),
                     QMessageBox::Yes | QMessageBox::No, window, fixedDialogFlags());
     box.setDefaultButton(QMessageBox::No);
+    new RestoreWhenMinimised(&box);
     return box.exec() == QMessageBox::Yes;
   };
 }

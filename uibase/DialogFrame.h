@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 namespace sortilex {
@@ -20,6 +23,36 @@ inline Qt::WindowFlags sizableDialogFlags() {
   return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
 }
+
+/// Some window managers (openbox among them) offer minimise on every window whatever the
+/// hints say, and minimise the main window with its dialog: a dialog minimised that way comes
+/// straight back, so the program never hides behind a window that cannot be seen.
+class RestoreWhenMinimised : public QObject {
+ public:
+  explicit RestoreWhenMinimised(QWidget* dialog) : QObject(dialog), m_dialog(dialog) {
+    dialog->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == m_dialog && e->type() == QEvent::WindowStateChange &&
+        (m_dialog->windowState() & Qt::WindowMinimized)) {
+      QTimer::singleShot(0, m_dialog, [d = m_dialog] {
+        // The window manager may have minimised the windows below it as well.
+        for (QWidget* w = d; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+          if (w->windowState() & Qt::WindowMinimized)
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        d->show();
+        d->raise();
+        d->activateWindow();
+      });
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QWidget* m_dialog;
+};
 
 /// Gives a dialog the fixed frame at its current size.
 inline void setFixedDialogFrame(QWidget* dialog) {

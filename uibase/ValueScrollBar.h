@@ -21,13 +21,16 @@ class ValueScrollBar : public QScrollBar {
  protected:
   void paintEvent(QPaintEvent* e) override {
     QScrollBar::paintEvent(e);
+    // Some styles (Fusion) draw a horizontal bar without an outline, so its end looks cut off
+    // beside the bordered value box above it: an outline closes it on all four sides.
+    QPainter painter(this);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette().color(QPalette::Dark), 1));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!hasFocus()) return;
     // Styles draw no focus frame on a scroll bar; a dotted line in the highlight colour does.
-    QPainter painter(this);
-    QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
   }
   void focusInEvent(QFocusEvent* e) override {
     QScrollBar::focusInEvent(e);

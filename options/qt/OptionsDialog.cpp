@@ -65,8 +65,10 @@ void keepLeftOf(QLabel* label, const QWidget* neighbour) {
 /// A value label: bordered, centred, in its slightly larger type.
 QLabel* makeValueLabel(QWidget* parent, const char* name, const QString& text) {
   auto* l = make<QLabel>(parent, name, text);
-  l->setFrameShape(QFrame::Panel);
-  l->setFrameShadow(QFrame::Sunken);
+  // A single-line border on all four sides: a sunken panel draws its right and bottom edges in
+  // the light colour, which left the value boxes looking open on the right.
+  l->setFrameShape(QFrame::Box);
+  l->setFrameShadow(QFrame::Plain);
   l->setAlignment(Qt::AlignCenter);
   QFont f = l->font();
   f.setPointSizeF(9.75);
@@ -104,6 +106,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   setObjectName("frmOptions");
   setWindowTitle("Options");
   setWindowFlags(fixedDialogFlags());
+  new RestoreWhenMinimised(this);
   setFixedSize(twipsSize(4935, 4590));
   // The layout is a table in twips made for an 8-point dialog type; a larger system type would
   // cut captions off, so the dialog keeps to that size.

@@ -44,6 +44,7 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   setObjectName("OutputFrm");
   setWindowTitle("Output");
   setWindowFlags(sizableDialogFlags());
+  new RestoreWhenMinimised(this);
   resize(twipsSize(10455, 6705));
   setMinimumSize(twipsSize(10455, 6705));
 
