@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -134,6 +135,8 @@ void Form1::buildControls(QWidget* client) {
   gridFont.setPointSizeF(9.75);
   GroupNameGrid->setFont(gridFont);
   placeTwips(GroupNameGrid, 1920, 375, 2535, 1695);
+  // The name column takes whatever room the grid gets as the window grows.
+  GroupNameGrid->horizontalHeader()->setStretchLastSection(true);
 
   SaveExitChk = new QCheckBox("Save settings on &exit", client);
   SaveExitChk->setObjectName("SaveExitChk");
