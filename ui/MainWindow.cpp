@@ -26,6 +26,7 @@
 #include "uibase/AccessibleNames.h"
 #include "uibase/Anchors.h"
 #include "uibase/FocusLineEdit.h"
+#include "uibase/FocusMark.h"
 #include "uibase/Mnemonics.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
@@ -137,6 +138,7 @@ void Form1::buildControls(QWidget* client) {
   placeTwips(GroupNameGrid, 1920, 375, 2535, 1695);
   // The name column takes whatever room the grid gets as the window grows.
   GroupNameGrid->horizontalHeader()->setStretchLastSection(true);
+  showFocusOnFrame(GroupNameGrid);
 
   SaveExitChk = new QCheckBox("Save settings on &exit", client);
   SaveExitChk->setObjectName("SaveExitChk");

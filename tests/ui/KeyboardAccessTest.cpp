@@ -137,3 +137,31 @@ TEST(DialogKeysTest, OptionsOutputAndAboutControlsHaveAccessKeys) {
 
 }  // namespace
 }  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+using FocusMarkTest = MainWindowFixture;
+
+/// The widget as drawn on the screen.
+QImage drawn(QWidget* w) {
+  QCoreApplication::processEvents();
+  return w->grab().toImage();
+}
+
+// The grid and the scroll bar gave no sign of having the keyboard.
+TEST_F(FocusMarkTest, TheGridAndTheScrollBarShowWhenTheyHaveTheFocus) {
+  start();
+  activate();
+  for (const char* name : {"GroupNameGrid", "nogHsb"}) {
+    QWidget* w = child<QWidget>(name);
+    child<QWidget>("SampSizeTxt")->setFocus();
+    const QImage without = drawn(w);
+    w->setFocus();
+    ASSERT_TRUE(w->hasFocus()) << name;
+    EXPECT_NE(drawn(w), without) << name;
+  }
+}
+
+}  // namespace
+}  // namespace sortilex::testing
