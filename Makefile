@@ -1,5 +1,5 @@
 # Thin wrapper: dependencies from scripts/install-deps, everything else from CMake presets.
-.PHONY: deps build test run bench asan clean
+.PHONY: deps build test run bench asan package clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,10 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# A Debian package of both programs (build/release/sortilex_*.deb).
+package: build
+	cmake --build --preset release --target package
 
 clean:
 	rm -rf build

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   sortilex::QtMessageService messages;
   sortilex::QtFileDialogService fileDialogs;
   sortilex::QtShellService shell(messages);
-  sortilex::QtClipboardService clipboard;
+  sortilex::QtClipboardService clipboard(messages);
   sortilex::QtSysInfoService sysInfo(messages);
   sortilex::QtWindowService windows;
   sortilex::SystemClock clock;

@@ -1,5 +1,7 @@
 #include "options/OptionsState.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <optional>
 
@@ -9,6 +11,74 @@
 #include "util/SortilexError.h"
 
 namespace sortilex {
+
+namespace {
+
+constexpr int32_t kMaxTotal = 32767;
+
+class QuietSink : public MessageSink {
+ public:
+  void showMessage(const std::string&, const std::string&, MessageIcon) override {}
+};
+
+}  // namespace
+
+int16_t largestSampleSizeForEqualBlocks(int16_t b) {
+  if (b < 1) return 0;
+  // b x (N div b + 1) <= 32767 holds exactly while N div b <= 32767 div b - 1.
+  return static_cast<int16_t>(b * (kMaxTotal / b) - 1);
+}
+
+int16_t largestSampleSizeForSizes(const std::vector<int16_t>& sizes) {
+  // The drawing goes on from every reachable total below N, and each may be followed by the
+  // largest size. N works for every drawing exactly when no reachable total lies between
+  // 32767 - largest and N - 1; the answer is the first reachable total above that bound.
+  int16_t largest = 0;
+  std::bitset<kMaxTotal + 1> reachable;
+  reachable[0] = true;
+  std::vector<int16_t> distinct;
+  for (int16_t s : sizes) {
+    if (s < 1) continue;
+    largest = std::max(largest, s);
+    if (std::find(distinct.begin(), distinct.end(), s) == distinct.end()) distinct.push_back(s);
+  }
+  if (largest == 0) return 0;
+  for (int16_t d : distinct) {
+    // Any number of blocks of d: shifting by d, 2d, 4d, ... closes the set under adding d.
+    for (int32_t step = d; step <= kMaxTotal; step *= 2) reachable |= reachable << step;
+  }
+  for (int32_t s = kMaxTotal - largest + 1; s <= kMaxTotal; ++s)
+    if (reachable[s]) return static_cast<int16_t>(s);
+  return static_cast<int16_t>(kMaxTotal);
+}
+
+int16_t largestSampleSizeForRandomBlocks(int16_t groups) {
+  if (groups < 1) return 0;
+  // Multipliers lo..hi follow N (as SetForRandomBlockSize draws them); totals in units of G are
+  // the union of [n lo, n hi] over n blocks, and the drawing goes on from every total up to N.
+  for (int32_t n = kMaxTotal; n >= 1; --n) {
+    const int32_t q = n / groups;
+    const int32_t lo = std::max<int32_t>((q + 1) / 5, 1);
+    const int32_t hi = std::max<int32_t>((q + 1) / 3, lo);
+    const int32_t bound = kMaxTotal / groups - hi;  // largest safe total, in units of G
+    if (bound < 0) continue;
+    const int32_t blocks = (bound + 1 + hi - 1) / hi;  // first n whose interval reaches bound + 1
+    const int32_t firstAbove = std::max(bound + 1, blocks * lo);
+    if (n / groups < firstAbove) return static_cast<int16_t>(n);
+  }
+  return 0;
+}
+
+std::string blockTotalTooLargeText(int16_t sampleSize, int16_t largestWorking,
+                                   BlockOptionKind option) {
+  const std::string which = option == BlockOptionKind::EqualSize       ? "blocks of this size"
+                            : option == BlockOptionKind::RandomSizesOf ? "these block sizes"
+                                                                       : "random block sizes";
+  return "With a sample size of " + std::to_string(sampleSize) +
+         " the blocks would hold more than 32767 subjects, the most a list can hold. With " +
+         which + " every sample size up to " + std::to_string(largestWorking) +
+         " works: please lower the sample size to at most " + std::to_string(largestWorking) + ".";
+}
 
 void OptionsState::takeSnapshot() {
   m_snapshot =
@@ -83,6 +153,16 @@ bool OptionsState::refusesSchedule(OptionsView& view, MessageSink& messages, Ran
   }
   if (option == BlockOptionKind::RandomSizesOf &&
       NotValid(m_settings.prUnEqBlockSize, context, schedule)) {
+    // A list that parses cleanly failed in the drawing: its total passed 32767.
+    QuietSink quiet;
+    BlockSizeList list;
+    const std::string text = RemoveSpaces(m_settings.prUnEqBlockSize);
+    if (ValidChars(text) && parseBlockSizeList(text, groups, quiet, list) && list.size() > 1) {
+      const int16_t largest = largestSampleSizeForSizes({list.begin() + 1, list.end()});
+      if (sampleSize > largest)
+        return refuse(blockTotalTooLargeText(sampleSize, largest, option).c_str(),
+                      OptionsTab::Blocks, OptionsControl::UnEqBlockSizeTxt);
+    }
     return refuse(kMsgSpecifyBlockSizes, OptionsTab::Blocks, OptionsControl::UnEqBlockSizeTxt);
   }
 
@@ -110,7 +190,9 @@ bool OptionsState::refusesSchedule(OptionsView& view, MessageSink& messages, Ran
       try {
         SetForEqualBlocks(b, sampleSize, schedule);
       } catch (const SortilexError&) {
-        return refuse(kMsgBlockTotalTooLarge, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
+        return refuse(
+            blockTotalTooLargeText(sampleSize, largestSampleSizeForEqualBlocks(b), option).c_str(),
+            OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
       }
       break;
     }
@@ -120,8 +202,10 @@ bool OptionsState::refusesSchedule(OptionsView& view, MessageSink& messages, Ran
       try {
         SetForRandomBlockSize(context, schedule);
       } catch (const SortilexError&) {
-        return refuse(kMsgBlockTotalTooLarge, OptionsTab::Blocks,
-                      OptionsControl::BlkOptRandomBlockSize);
+        return refuse(
+            blockTotalTooLargeText(sampleSize, largestSampleSizeForRandomBlocks(groups), option)
+                .c_str(),
+            OptionsTab::Blocks, OptionsControl::BlkOptRandomBlockSize);
       }
       break;
     default:

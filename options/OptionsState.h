@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/MessageSink.h"
 #include "engine/RandomSource.h"
@@ -22,10 +23,23 @@ inline constexpr const char* kMsgBlockSizeBelowOne =
     "the block size must be a whole number of at least 1";
 inline constexpr const char* kMsgBlockSizeTooLarge =
     "the block size must not be greater than 32767";
-inline constexpr const char* kMsgBlockTotalTooLarge =
-    "the blocks would hold more than 32767 subjects; please choose smaller blocks";
 inline constexpr const char* kMsgChooseBlockOption = "please choose a block option";
 
+// Every schedule reaches the sample size and may pass it by up to one block, so a total beyond
+// what a list holds is cured by a smaller sample size, not by other blocks: the refusal names
+// the largest sample size that always works for the option and block sizes in force.
+
+/// EqualSize with blocks of b (1 to 32767): N div b + 1 blocks always fit up to this N.
+int16_t largestSampleSizeForEqualBlocks(int16_t b);
+/// RandomSizesOf with these admissible sizes (each 1 to 32767, at least one): the largest N for
+/// which no drawing can pass 32767.
+int16_t largestSampleSizeForSizes(const std::vector<int16_t>& sizes);
+/// RandomBlockSize for G groups, whose block sizes follow the sample size: the largest N for
+/// which no drawing can pass 32767.
+int16_t largestSampleSizeForRandomBlocks(int16_t groups);
+/// The refusal of a schedule whose total would pass 32767.
+std::string blockTotalTooLargeText(int16_t sampleSize, int16_t largestWorking,
+                                   BlockOptionKind option);
 /// Tabs of the options dialog, numbered from 1 as the tab strip numbers them.
 enum class OptionsTab : int { Blocks = 1, Code = 2, Format = 3, Statistics = 4, Seed = 5 };
 

@@ -9,6 +9,8 @@
 
 #include "engine/RandomizationSettings.h"
 #include "ui/AppIcon.h"
+#include "uibase/AccessibleNames.h"
+#include "uibase/DialogFrame.h"
 #include "uibase/Twips.h"
 
 namespace sortilex {
@@ -46,10 +48,9 @@ std::string versionText(int major, int minor, int revision) {
 }
 
 frmAbout::frmAbout(PlatformServices& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_services(services) {
+    : QDialog(parent, fixedDialogFlags()), m_services(services) {
   setObjectName("frmAbout");
+  new RestoreWhenMinimised(this);
   setFont(layoutFont());
   setFixedSize(twipsSize(5730, 3735));
 
@@ -99,6 +100,8 @@ frmAbout::frmAbout(PlatformServices& services, QWidget* parent)
 
   setTabOrder(cmdOK, picIcon);
   setTabOrder(picIcon, cmdSysInfo);
+  picIcon->setAccessibleName("Sortilex icon");
+  nameControlsForAccessibility(this);
   Form_Load();
 }
 

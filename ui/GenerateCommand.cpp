@@ -4,6 +4,7 @@
 
 #include "options/qt/OptionsDialog.h"
 #include "uibase/PointerShape.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 

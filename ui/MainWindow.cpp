@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,10 +26,15 @@
 #include "ui/AboutBox.h"
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
+#include "uibase/AccessibleNames.h"
+#include "uibase/Anchors.h"
 #include "uibase/FocusLineEdit.h"
+#include "uibase/FocusMark.h"
+#include "uibase/Mnemonics.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
+#include "uibase/ValueScrollBar.h"
 
 namespace sortilex {
 
@@ -57,6 +63,9 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   buildControls(client);
   buildMenus();
   buildStatusLine();
+  installMenuKeys();
+  TempTxt->setAccessibleName("Group name");
+  nameControlsForAccessibility(this);
 
   m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_model);
   m_destinations = std::make_unique<OutputDestinations>(m_settings, m_services, CMDialog, this);
@@ -75,7 +84,7 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::buildControls(QWidget* client) {
-  Label1 = new QLabel("Number of goups", client);
+  Label1 = new QLabel("&Number of goups", client);
   Label1->setObjectName("Label1");
   placeTwips(Label1, 240, 240, 1215, 195);
 
@@ -86,17 +95,16 @@ void Form1::buildControls(QWidget* client) {
   nogLbl->setToolTip("Number of Groups");
   placeTwips(nogLbl, 240, 480, 1215, 255);
 
-  nogHsb = new QScrollBar(Qt::Horizontal, client);
+  nogHsb = new ValueScrollBar(client);
   nogHsb->setObjectName("nogHsb");
   nogHsb->setRange(2, 16);
   nogHsb->setSingleStep(1);
   nogHsb->setPageStep(1);
   nogHsb->setValue(2);
-  nogHsb->setFocusPolicy(Qt::StrongFocus);
   placeTwips(nogHsb, 240, 735, 1215, 255);
   connect(nogHsb, &QScrollBar::valueChanged, this, [this](int) { nogHsb_Change(); });
 
-  Label2 = new QLabel("Sample Size", client);
+  Label2 = new QLabel("Sample Si&ze", client);
   Label2->setObjectName("Label2");
   placeTwips(Label2, 240, 1080, 870, 195);
 
@@ -109,7 +117,7 @@ void Form1::buildControls(QWidget* client) {
           [this](const QString&) { SampSizeTxt_Change(); });
   SampSizeTxt->onGotFocus = [this] { SampSizeTxt_GotFocus(); };
 
-  Label3 = new QLabel("Groups", client);
+  Label3 = new QLabel("G&roups", client);
   Label3->setObjectName("Label3");
   placeTwips(Label3, 1920, 120, 510, 195);
 
@@ -127,21 +135,34 @@ void Form1::buildControls(QWidget* client) {
   gridFont.setPointSizeF(9.75);
   GroupNameGrid->setFont(gridFont);
   placeTwips(GroupNameGrid, 1920, 375, 2535, 1695);
+  // The name column takes whatever room the grid gets as the window grows.
+  GroupNameGrid->horizontalHeader()->setStretchLastSection(true);
+  showFocusOnFrame(GroupNameGrid);
 
-  SaveExitChk = new QCheckBox("Save settings on exit", client);
+  SaveExitChk = new QCheckBox("Save settings on &exit", client);
   SaveExitChk->setObjectName("SaveExitChk");
   SaveExitChk->setChecked(true);
   placeTwips(SaveExitChk, 240, 2280, 1935, 255);
 
-  cmdGenerate = new QPushButton("Generate Random List", client);
+  cmdGenerate = new QPushButton("&Generate Random List", client);
   cmdGenerate->setObjectName("cmdGenerate");
   cmdGenerate->setDefault(true);
   placeTwips(cmdGenerate, 2640, 2280, 2655, 375);
   connect(cmdGenerate, &QPushButton::clicked, this, [this] { cmdGenerate_Click(); });
 
+  // Alt and a caption's letter reach the control it names.
+  Label1->setBuddy(nogHsb);
+  Label2->setBuddy(SampSizeTxt);
+  Label3->setBuddy(GroupNameGrid);
+
   for (QWidget* captioned : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                              static_cast<QWidget*>(Label3), static_cast<QWidget*>(SaveExitChk)})
     growToText(captioned);
+
+  // An enlarged window gives the names grid the room; the row below it moves down.
+  AnchorToParent::install(GroupNameGrid, Anchor::GrowWidth | Anchor::GrowHeight);
+  AnchorToParent::install(SaveExitChk, int(Anchor::MoveDown));
+  AnchorToParent::install(cmdGenerate, int(Anchor::MoveDown));
 
   setTabOrder(nogHsb, SampSizeTxt);
   setTabOrder(SampSizeTxt, GroupNameGrid);
@@ -151,35 +172,35 @@ void Form1::buildControls(QWidget* client) {
 }
 
 void Form1::buildMenus() {
-  QMenu* file = menuBar()->addMenu("File");
+  QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mnu0");
-  const char* fileItems[] = {"Load Settings", "Save Settings", "-", "Exit"};
+  const char* fileItems[] = {"&Load Settings", "&Save Settings", "-", "E&xit"};
   for (int i = 0; i < 4; ++i) {
     mnuFile[i] = menuItem(file, QString("mnuFile%1").arg(i), fileItems[i]);
     connect(mnuFile[i], &QAction::triggered, this, [this, i] { mnuFile_Click(i); });
   }
 
-  QMenu* view = menuBar()->addMenu("View");
+  QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnu1");
-  const char* viewItems[] = {"Random File...", "Option..."};
+  const char* viewItems[] = {"&Random File...", "&Option..."};
   for (int i = 0; i < 2; ++i) {
     mnuView[i] = menuItem(view, QString("mnuView%1").arg(i), viewItems[i]);
     connect(mnuView[i], &QAction::triggered, this, [this, i] { mnuView_Click(i); });
   }
   mnuView[1]->setEnabled(false);
   // After Save Settings, so the Part's items keep their places and indices.
-  mnuVerify = new QAction("Verify Listing...", file);
+  mnuVerify = new QAction("&Verify Listing...", file);
   mnuVerify->setObjectName("mnuVerify");
   file->insertAction(mnuFile[2], mnuVerify);
   connect(mnuVerify, &QAction::triggered, this, [this] { mnuVerify_Click(); });
 
-  QMenu* sequence = menuBar()->addMenu("Sequence");
+  QMenu* sequence = menuBar()->addMenu("&Sequence");
   sequence->setObjectName("mnu2");
-  QMenu* output = sequence->addMenu("Output");
+  QMenu* output = sequence->addMenu("&Output");
   output->setObjectName("mnuOutputMenu");
   mnuSequence[0] = output->menuAction();
   mnuSequence[0]->setObjectName("mnuSequence0");
-  const char* outputItems[] = {"To File", "To Window", "To Clipboard"};
+  const char* outputItems[] = {"To &File", "To &Window", "To &Clipboard"};
   for (int i = 0; i < 3; ++i) {
     mnuOutput[i] = menuItem(output, QString("mnuOutput%1").arg(i), outputItems[i]);
     mnuOutput[i]->setCheckable(true);
@@ -187,17 +208,19 @@ void Form1::buildMenus() {
   }
   mnuOutput[0]->setChecked(true);
   mnuSequence[1] = menuItem(sequence, "mnuSequence1", "-");
-  mnuSequence[2] = menuItem(sequence, "mnuSequence2", "Generate");
+  mnuSequence[2] = menuItem(sequence, "mnuSequence2", "&Generate");
   connect(mnuSequence[2], &QAction::triggered, this, [this] { m_generate->mnuSequence_Click(2); });
 
-  QMenu* help = menuBar()->addMenu("Help");
+  QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("mnu3");
-  const char* helpItems[] = {"Content", "-", "About..."};
+  const char* helpItems[] = {"&Content", "-", "&About..."};
   for (int i = 0; i < 3; ++i) {
     mnuHelp[i] = menuItem(help, QString("mnuHelp%1").arg(i), helpItems[i]);
     connect(mnuHelp[i], &QAction::triggered, this, [this, i] { mnuHelp_Click(i); });
   }
 }
+
+void Form1::installMenuKeys() { new MenuBarKeys(this, menuBar()); }
 
 void Form1::Form_Load() {
   // Shown first, so that an error report of the start-up load appears over the window.
@@ -219,6 +242,11 @@ void Form1::Form_Load() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+  // A list that only this program holds on the clipboard would go with it: the user decides.
+  if (!m_services.clipboard.confirmExit(this)) {
+    e->ignore();
+    return;
+  }
   Form_Unload();
   e->accept();  // closing is never refused
 }
@@ -309,7 +337,7 @@ void Form1::buildStatusLine() {
   lblSeed->setObjectName("lblSeed");
   lblSeed->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   lblSeed->setAccessibleName("Seed of the last list");
-  cmdCopySeed = new QPushButton("Copy Seed", this);
+  cmdCopySeed = new QPushButton("Copy S&eed", this);
   cmdCopySeed->setObjectName("cmdCopySeed");
   cmdCopySeed->setEnabled(false);
   cmdCopySeed->setAutoDefault(false);

@@ -89,6 +89,7 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void buildMenus();
   void buildStatusLine();
   void showListSeed(uint64_t seed);
+  void installMenuKeys();
   void Form_Unload();
   void exitSave();
   void SampSizeTxt_GotFocus();

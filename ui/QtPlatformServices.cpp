@@ -1,19 +1,31 @@
 #include "ui/QtPlatformServices.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 
+#if SORTILEX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include "engine/RandomizationSettings.h"
+#include "uibase/DialogFrame.h"
 #include "util/Lines.h"
 #include "util/Paths.h"
 
@@ -25,9 +37,20 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 void prepareDialog(QFileDialog& dlg, const FileDialogState& state) {
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setWindowFlags(sizableDialogFlags());
+  new RestoreWhenMinimised(&dlg);
   if (!state.title.empty()) dlg.setWindowTitle(qs(state.title));
   if (!state.filter.empty()) dlg.setNameFilter(qs(qtFilterFromPipes(state.filter)));
-  if (!state.defaultExtension.empty()) dlg.setDefaultSuffix(qs(state.defaultExtension));
+  if (!state.defaultExtension.empty()) {
+    dlg.setDefaultSuffix(qs(state.defaultExtension));
+    // A name typed without an extension takes the one of the file type chosen in the dialog;
+    // a type of several patterns keeps the dialog's own default.
+    const QString fallback = qs(state.defaultExtension);
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, fallback](const QString& f) {
+      const std::string ext = extensionOfNameFilter(f.toStdString());
+      dlg.setDefaultSuffix(ext.empty() ? fallback : qs(ext));
+    });
+  }
   if (!state.fileName.empty()) {
     QFileInfo info(qs(state.fileName));
     if (info.isAbsolute() || state.fileName.find('/') != std::string::npos)
@@ -49,7 +72,9 @@ std::optional<std::string> runDialog(QFileDialog& dlg, FileDialogState& state) {
 void QtMessageService::showMessage(const std::string& text, const std::string& caption,
                                    MessageIcon icon) {
   QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                  qs(caption), qs(text), QMessageBox::Ok, QApplication::activeWindow());
+                  qs(caption), qs(text), QMessageBox::Ok, QApplication::activeWindow(),
+                  fixedDialogFlags());
+  new RestoreWhenMinimised(&box);
   box.exec();
 }
 
@@ -71,26 +96,109 @@ std::optional<std::string> QtFileDialogService::showSave(FileDialogState& state,
   return runDialog(dlg, state);
 }
 
+bool x11ClipboardManagerRuns() {
+#if SORTILEX_HAVE_XCB
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return false;
+  xcb_connection_t* c = x11->connection();
+  static const char kName[] = "CLIPBOARD_MANAGER";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr);
+  if (!atom) return false;
+  const xcb_atom_t selection = atom->atom;
+  free(atom);
+  if (selection == XCB_ATOM_NONE) return false;  // never interned: no manager ever ran
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+  const bool runs = owner && owner->owner != XCB_WINDOW_NONE;
+  free(owner);
+  return runs;
+#else
+  return false;
+#endif
+}
+
+namespace {
+
+/// How long a launcher is given to report that it could not open the file.
+constexpr int kLauncherWaitMs = 3000;
+
+OpenResult openThroughDesktopServices(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path))) ? OpenResult::Opened
+                                                                  : OpenResult::Failed;
+}
+
+}  // namespace
+
 QtShellService::Opener QtShellService::desktopOpener() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return openThroughDesktopServices;  // the system shell reports its own failures
+#else
+  // Sandboxed, only the desktop portal can open files.
+  if (qEnvironmentVariableIsSet("FLATPAK_ID") || qEnvironmentVariableIsSet("SNAP"))
+    return openThroughDesktopServices;
   return [](const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+    return openWithLauncher(defaultLaunchers(), path, kLauncherWaitMs);
   };
+#endif
 }
 
 std::vector<std::string> QtShellService::defaultLaunchers() {
-  return {"xdg-open", "kde-open5", "kde-open", "kfmclient", "gnome-open"};
+  return {"xdg-open", "kde-open5", "kde-open", "gio", "gnome-open"};
 }
 
-bool QtShellService::launcherAvailable() const {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-  return true;  // the system shell itself opens files
-#else
-  // Sandboxed, the desktop portal opens files without a program of ours to find.
-  if (qEnvironmentVariableIsSet("FLATPAK_ID") || qEnvironmentVariableIsSet("SNAP")) return true;
-  for (const auto& name : m_launchers)
-    if (!QStandardPaths::findExecutable(qs(name)).isEmpty()) return true;
-  return false;
-#endif
+OpenResult QtShellService::openWithLauncher(const std::vector<std::string>& launchers,
+                                            const std::string& path, int waitMs) {
+  QString launcher;
+  QString name;
+  for (const auto& candidate : launchers) {
+    launcher = QStandardPaths::findExecutable(qs(candidate));
+    if (!launcher.isEmpty()) {
+      name = qs(candidate);
+      break;
+    }
+  }
+  if (launcher.isEmpty()) return OpenResult::NoProgram;
+  QStringList args;
+  if (name == QStringLiteral("gio")) args << QStringLiteral("open");
+  args << qs(path);
+
+  // The launcher runs detached through a shell that writes its exit status to a file, so it
+  // is never killed with this program (an editor started by it would go too) and its status
+  // can still be read. The window keeps repainting while the status is awaited; user input
+  // waits, so no second command can start meanwhile.
+  QTemporaryDir statusDir;
+  if (!statusDir.isValid()) return OpenResult::Failed;
+  const QString statusFile = statusDir.filePath(QStringLiteral("status"));
+  const QString script = QStringLiteral(
+      "\"$0\" \"$@\" </dev/null >/dev/null 2>&1; s=$?; "
+      "{ printf '%s\\n' \"$s\" > \"$STATUS.part\" && mv \"$STATUS.part\" \"$STATUS\"; } "
+      "2>/dev/null");
+  QProcess runner;
+  runner.setProgram(QStringLiteral("/bin/sh"));
+  runner.setArguments(QStringList{QStringLiteral("-c"), script, launcher} + args);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("STATUS"), statusFile);
+  runner.setProcessEnvironment(env);
+  if (!runner.startDetached()) return OpenResult::Failed;
+
+  QElapsedTimer clock;
+  clock.start();
+  QFile status(statusFile);
+  while (!status.exists() && clock.elapsed() < waitMs) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!status.exists()) return OpenResult::Opened;  // still running: its program is open
+  if (!status.open(QIODevice::ReadOnly)) return OpenResult::Failed;
+  bool ok = false;
+  const int code = QString::fromLatin1(status.readAll()).trimmed().toInt(&ok);
+  if (!ok) return OpenResult::Failed;
+  if (code == 0) return OpenResult::Opened;
+  // xdg-open: 2 the file was not found, 3 no program to open it with.
+  if (name == QStringLiteral("xdg-open") && (code == 2 || code == 3)) return OpenResult::NoProgram;
+  return OpenResult::Failed;
 }
 
 void QtShellService::OpenInBrowser(const std::string& path, QWidget* /*window*/) {
@@ -98,19 +206,55 @@ void QtShellService::OpenInBrowser(const std::string& path, QWidget* /*window*/)
     m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound, MessageIcon::Exclamation);
     return;
   }
-  if (m_open(path)) return;
-  // The desktop reports a missing handler and a failed start alike; with no program at all
-  // that could open the file, its type has no associated program.
-  if (!launcherAvailable())
-    m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound, MessageIcon::Exclamation);
-  else
-    m_messages.showMessage(kMsgWebPageNotOpened, kCaptionUrlFailed, MessageIcon::Exclamation);
+  switch (m_open(path)) {
+    case OpenResult::Opened:
+      return;
+    case OpenResult::NoProgram:
+      m_messages.showMessage(kMsgBrowserNotFound, kCaptionBrowserNotFound,
+                             MessageIcon::Exclamation);
+      return;
+    case OpenResult::Failed:
+      m_messages.showMessage(kMsgWebPageNotOpened, kCaptionUrlFailed, MessageIcon::Exclamation);
+      return;
+  }
 }
 
 bool QtClipboardService::CopyToClipboard(const std::string& text) {
   // setText replaces every format the clipboard held with the plain text.
   QGuiApplication::clipboard()->setText(qs(text));
+  m_copied = qs(text);
+  if (!m_keeps()) m_messages.showMessage(kMsgClipboardOnlyWhileOpen);
   return true;
+}
+
+bool QtClipboardService::confirmExit(QWidget* window) {
+  // Only while the clipboard still holds our list: a later copy elsewhere replaced it anyway.
+  if (m_copied.isEmpty() || QGuiApplication::clipboard()->text() != m_copied || m_keeps())
+    return true;
+  return m_ask(kAskCloseLosesClipboard, window);
+}
+
+QtClipboardService::Keeper QtClipboardService::systemKeeper() {
+  return [] {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("xcb")) return x11ClipboardManagerRuns();
+    // Offscreen and other platforms without a system clipboard have nothing to lose.
+    return !platform.startsWith(QStringLiteral("wayland"));
+#endif
+  };
+}
+
+QtClipboardService::Asker QtClipboardService::questionBox() {
+  return [](const std::string& text, QWidget* window) {
+    QMessageBox box(QMessageBox::Question, qs(kProgramTitle), qs(text),
+                    QMessageBox::Yes | QMessageBox::No, window, fixedDialogFlags());
+    box.setDefaultButton(QMessageBox::No);
+    new RestoreWhenMinimised(&box);
+    return box.exec() == QMessageBox::Yes;
+  };
 }
 
 std::vector<std::string> QtSysInfoService::defaultCandidates() {
@@ -126,6 +270,27 @@ void QtSysInfoService::StartSysInfo() {
 }
 
 void QtWindowService::showModal(QDialog& window) { window.exec(); }
+
+std::string extensionOfNameFilter(const std::string& nameFilter) {
+  const size_t open = nameFilter.rfind('(');
+  const size_t close = nameFilter.rfind(')');
+  const std::string patterns =
+      open != std::string::npos && close != std::string::npos && open < close
+          ? nameFilter.substr(open + 1, close - open - 1)
+          : nameFilter;
+  std::string pattern;
+  for (char c : patterns) {
+    if (c == ' ' || c == ';') {
+      if (!pattern.empty()) return {};  // more than one pattern
+      continue;
+    }
+    pattern += c;
+  }
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return {};
+  const std::string ext = pattern.substr(2);
+  if (ext.find_first_of("*?[]./") != std::string::npos) return {};
+  return ext;
+}
 
 std::string qtFilterFromPipes(const std::string& filter) {
   const auto parts = splitAt(filter, '|');
@@ -153,27 +318,46 @@ bool folderWritable(const QString& dir) {
 
 }  // namespace
 
-AppFolders qtAppFolders() {
+namespace {
+
+/// A data file of the program: beside the executable (a build folder), in the data folder of
+/// an installation moved to another prefix, then where this build installs it.
+std::string programDataFile(const QString& program, const QString& name) {
+  const auto candidates = programDataFileCandidates(program.toStdString(), name.toStdString());
+  if (QFileInfo::exists(QString::fromStdString(candidates[0]))) return candidates[0];
+  const QFileInfo relocated(QString::fromStdString(candidates[1]));
+  if (relocated.exists()) return relocated.canonicalFilePath().toStdString();
+  return candidates[2];
+}
+
+}  // namespace
+
+AppFolders appFoldersFor(const QString& program, bool programWritable, const QString& userFolder) {
   AppFolders f;
-  const QString program = QCoreApplication::applicationDirPath();
   f.programFolder = program.toStdString();
-  if (folderWritable(program)) {
+  if (programWritable) {
     f.dataFolder = f.programFolder;
   } else {
-    const QString conf = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(conf);
-    f.dataFolder = conf.toStdString();
-  }
-  const std::vector<std::string> candidates = helpPageCandidates(f.programFolder);
-  f.helpPagePath = candidates.back();
-  for (const std::string& candidate : candidates) {
-    const QFileInfo info(QString::fromStdString(candidate));
-    if (info.exists()) {
-      f.helpPagePath = info.canonicalFilePath().toStdString();
-      break;
+    // The first start makes the per-user folder and gives it the start-up file with the
+    // program's starting values, so a new user is not greeted by a missing-file report. A
+    // start-up file that goes missing later is reported as before.
+    const bool firstStart = !QFileInfo::exists(userFolder);
+    QDir().mkpath(userFolder);
+    f.dataFolder = userFolder.toStdString();
+    if (firstStart) {
+      const QString defaults = QString::fromStdString(
+          programDataFile(program, QString::fromLatin1(kDefaultStartupSettingsName)));
+      QFile::copy(defaults, QString::fromStdString(f.startupSettingsPath()));
     }
   }
+  f.helpPagePath = programDataFile(program, QStringLiteral("randomization.htm"));
   return f;
+}
+
+AppFolders qtAppFolders() {
+  const QString program = QCoreApplication::applicationDirPath();
+  return appFoldersFor(program, folderWritable(program),
+                       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 }  // namespace sortilex

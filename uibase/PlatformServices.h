@@ -55,6 +55,9 @@ class ClipboardService {
  public:
   virtual ~ClipboardService() = default;
   virtual bool CopyToClipboard(const std::string& text) = 0;
+  /// Asked as the program closes: false keeps it open, when the user would rather paste a list
+  /// the clipboard can hold only while the program runs.
+  virtual bool confirmExit(QWidget* /*window*/) { return true; }
 };
 
 /// Starts the system information program, or shows kMsgSysInfoUnavailable.

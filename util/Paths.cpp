@@ -16,10 +16,14 @@ bool sameFile(const std::string& a, const std::string& b) {
   return ca == cb;
 }
 
+std::vector<std::string> programDataFileCandidates(const std::string& programFolder,
+                                                   const std::string& name) {
+  return {programFolder + "/" + name, programFolder + "/../share/sortilex/" + name,
+          std::string(SORTILEX_INSTALLED_DATA_DIR) + "/" + name};
+}
+
 std::vector<std::string> helpPageCandidates(const std::string& programFolder) {
-  return {programFolder + "/randomization.htm",
-          programFolder + "/../share/sortilex/randomization.htm",
-          std::string(SORTILEX_INSTALLED_DATA_DIR) + "/randomization.htm"};
+  return programDataFileCandidates(programFolder, "randomization.htm");
 }
 
 std::string programFolder() {

@@ -16,9 +16,12 @@
 
 #include "engine/ListSeed.h"
 #include "engine/Numbers.h"
+#include "uibase/AccessibleNames.h"
+#include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
+#include "uibase/ValueScrollBar.h"
 #include "util/FloatText.h"
 
 namespace sortilex {
@@ -63,8 +66,10 @@ void keepLeftOf(QLabel* label, const QWidget* neighbour) {
 /// A value label: bordered, centred, in its slightly larger type.
 QLabel* makeValueLabel(QWidget* parent, const char* name, const QString& text) {
   auto* l = make<QLabel>(parent, name, text);
-  l->setFrameShape(QFrame::Panel);
-  l->setFrameShadow(QFrame::Sunken);
+  // A single-line border on all four sides: a sunken panel draws its right and bottom edges in
+  // the light colour, which left the value boxes looking open on the right.
+  l->setFrameShape(QFrame::Box);
+  l->setFrameShadow(QFrame::Plain);
   l->setAlignment(Qt::AlignCenter);
   QFont f = l->font();
   f.setPointSizeF(9.75);
@@ -73,12 +78,11 @@ QLabel* makeValueLabel(QWidget* parent, const char* name, const QString& text) {
 }
 
 QScrollBar* makeScrollBar(QWidget* parent, const char* name, int min, int max, int value) {
-  auto* s = new QScrollBar(Qt::Horizontal, parent);
+  auto* s = new ValueScrollBar(parent);
   s->setObjectName(name);
   s->setRange(min, max);
   s->setPageStep(1);
   s->setValue(value);
-  s->setFocusPolicy(Qt::StrongFocus);
   return s;
 }
 
@@ -110,8 +114,8 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
       m_random(random) {
   setObjectName("frmOptions");
   setWindowTitle("Options");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(fixedDialogFlags());
+  new RestoreWhenMinimised(this);
   setFixedSize(twipsSize(4935, 4590));
   // The layout is a table in twips made for an 8-point dialog type; a larger system type would
   // cut captions off, so the dialog keeps to that size.
@@ -126,7 +130,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_tabs = make<QTabBar>(this, "tbsOptions");
   m_tabs->setDrawBase(false);
   m_tabs->setExpanding(false);
-  const char* captions[] = {"Blocks", "Code", "Format", "Statistics", "Seed"};
+  const char* captions[] = {"&Blocks", "&Code", "&Format", "S&tatistics", "S&eed"};
   const char* tips[] = {"Set Options for blocks", "Set Options for code", "Set Options for format",
                         "Set statistics on generated sequence",
                         "Set the list seed and the record beside every listing file"};
@@ -144,7 +148,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_okCmd->setDefault(true);
   m_cancelCmd = make<QPushButton>(this, "cmdCancel", "Cancel");
   placeTwips(m_cancelCmd, 2520, 4095, 1095, 375);
-  m_applyCmd = make<QPushButton>(this, "cmdApply", "Apply");
+  m_applyCmd = make<QPushButton>(this, "cmdApply", "&Apply");
   placeTwips(m_applyCmd, 3720, 4095, 1095, 375);
 
   for (int i = 0; i < kTabCount; ++i) {
@@ -169,6 +173,8 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
   showPanel(0);
+  m_tabs->setAccessibleName("Options pages");
+  nameControlsForAccessibility(this);
 
   if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -178,7 +184,8 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
 
 void frmOptions::buildBlocksPanel(QWidget* panel) {
   auto* frame = makeFrame(panel, "BlockFrame", "Blocks", 240, 240, 4200, 3015);
-  const char* captions[] = {"Only one block", "Equal size", "Random sizes of", "Random Block Size"};
+  const char* captions[] = {"&Only one block", "&Equal size", "&Random sizes of",
+                            "Ra&ndom Block Size"};
   const char* tips[] = {"Block Size = Sample Size", "Block Size Not Set",
                         "Random Block Size not Set", "Random Block Size"};
   const int rects[4][4] = {
@@ -226,7 +233,7 @@ void frmOptions::buildBlocksPanel(QWidget* panel) {
 
 void frmOptions::buildCodePanel(QWidget* panel) {
   auto* alphaFrame = makeFrame(panel, "Frame1", "Alpha Numeric", 240, 240, 1695, 2175);
-  const char* alphaCaptions[] = {"Alpha", "Numeric", "Mixed"};
+  const char* alphaCaptions[] = {"A&lpha", "&Numeric", "&Mixed"};
   for (int i = 0; i < 3; ++i) {
     m_alphaNumOpt[i] = make<QRadioButton>(alphaFrame, "", alphaCaptions[i]);
     m_alphaNumOpt[i]->setObjectName(QString("AlphaNumOpt%1").arg(i));
@@ -237,7 +244,7 @@ void frmOptions::buildCodePanel(QWidget* panel) {
   m_alphaNumOpt[1]->setChecked(true);
 
   auto* seqFrame = makeFrame(panel, "Frame2", "Sequential / Random", 2040, 240, 1935, 1335);
-  const char* seqCaptions[] = {"Sequential", "Random"};
+  const char* seqCaptions[] = {"Se&quential", "&Random"};
   for (int i = 0; i < 2; ++i) {
     m_seqRandOpt[i] = make<QRadioButton>(seqFrame, "", seqCaptions[i]);
     m_seqRandOpt[i]->setObjectName(QString("SeqRandOpt%1").arg(i));
@@ -247,12 +254,13 @@ void frmOptions::buildCodePanel(QWidget* panel) {
   }
   m_seqRandOpt[0]->setChecked(true);
 
-  auto* lengthLabel = makeLabel(panel, "Label1", "Length", 2040, 2400);
+  auto* lengthLabel = makeLabel(panel, "Label1", "Len&gth", 2040, 2400);
   m_lenLbl = makeValueLabel(panel, "LenLbl", "3");
   placeTwips(m_lenLbl, 2640, 2400, 1335, 375);
   keepLeftOf(lengthLabel, m_lenLbl);
   m_lenHsb = makeScrollBar(panel, "LenHsb", 3, 10, 3);
   placeTwips(m_lenHsb, 2640, 2760, 1335, 375);
+  lengthLabel->setBuddy(m_lenHsb);
   connect(m_lenHsb, &QScrollBar::valueChanged, this, [this](int v) {
     m_lenLbl->setText(QString::number(v));
     m_state.setCodeLength(static_cast<int16_t>(v));
@@ -261,33 +269,35 @@ void frmOptions::buildCodePanel(QWidget* panel) {
 
 void frmOptions::buildFormatPanel(QWidget* panel) {
   auto* frame = makeFrame(panel, "Frame3", "Format", 240, 240, 3720, 2895);
-  auto* columnsLabel = makeLabel(frame, "Label2", "Columns", 360, 360);
+  auto* columnsLabel = makeLabel(frame, "Label2", "Col&umns", 360, 360);
   m_colLbl = makeValueLabel(frame, "ColLbl", "6");
   placeTwips(m_colLbl, 1095, 360, 1215, 375);
   keepLeftOf(columnsLabel, m_colLbl);
   m_colHsb = makeScrollBar(frame, "ColHsb", 1, 10, 6);
   placeTwips(m_colHsb, 1095, 720, 1215, 375);
+  columnsLabel->setBuddy(m_colHsb);
   connect(m_colHsb, &QScrollBar::valueChanged, this, [this](int v) {
     m_colLbl->setText(QString::number(v));
     m_settings.Columns = static_cast<int16_t>(v);
   });
 
-  m_tableBorderChk = make<QCheckBox>(frame, "chkTableBorder", "Table Border (Web Page only)");
+  m_tableBorderChk = make<QCheckBox>(frame, "chkTableBorder", "Table Bor&der (Web Page only)");
   placeTwips(m_tableBorderChk, 240, 1320, 2775, 255);
   fitCaption(m_tableBorderChk);
 
-  makeLabel(frame, "Label3", "Cell Spacing (Web Page Only)", 960, 1800);
+  auto* spacingLabel = makeLabel(frame, "Label3", "Cell S&pacing (Web Page Only)", 960, 1800);
   m_cellSpLbl = makeValueLabel(frame, "lblCellSp", "1");
   placeTwips(m_cellSpLbl, 975, 2040, 1215, 375);
   m_cellSpHsb = makeScrollBar(frame, "hsbCellSp", 0, 5, 1);
   placeTwips(m_cellSpHsb, 975, 2400, 1215, 375);
+  spacingLabel->setBuddy(m_cellSpHsb);
   connect(m_cellSpHsb, &QScrollBar::valueChanged, this,
           [this](int v) { m_cellSpLbl->setText(QString::number(v)); });
 }
 
 void frmOptions::buildStatisticsPanel(QWidget* panel) {
   auto* frame = makeFrame(panel, "Frame4", "Statistics", 240, 240, 4200, 3015);
-  m_performRunsChk = make<QCheckBox>(frame, "chkPerformRuns", "Runs test on generated sequence");
+  m_performRunsChk = make<QCheckBox>(frame, "chkPerformRuns", "R&uns test on generated sequence");
   placeTwips(m_performRunsChk, 360, 720, 3015, 255);
   fitCaption(m_performRunsChk);
   // The stored switch is toggled, not copied from the box, and not while the box is being filled.
@@ -295,11 +305,12 @@ void frmOptions::buildStatisticsPanel(QWidget* panel) {
     if (!m_state.loading()) m_state.setPerformRuns(!m_state.PerformRuns());
   });
 
-  auto* levelLabel = makeLabel(frame, "Label4", "Level of significance", 360, 1320);
+  auto* levelLabel = makeLabel(frame, "Label4", "&Level of significance", 360, 1320);
   m_levelTxt = make<QLineEdit>(frame, "txtLevel", "0.05");
   SingleLineValidator::install(m_levelTxt);
   placeTwips(m_levelTxt, 2040, 1320, 975, 285);
   keepLeftOf(levelLabel, m_levelTxt);
+  levelLabel->setBuddy(m_levelTxt);
   connect(m_levelTxt, &QLineEdit::textChanged, this, [this](const QString& t) {
     m_state.setSigLevel(static_cast<float>(leadingNumberValue(t.toStdString())));
   });
@@ -358,9 +369,9 @@ void frmOptions::showOpened() {
 
 void frmOptions::buildSeedPanel(QWidget* panel) {
   auto* frame = makeFrame(panel, "FrameSeed", "List seed", 240, 240, 4200, 1935);
-  m_newSeedOpt = make<QRadioButton>(frame, "optNewSeed", "A new seed for every list");
+  m_newSeedOpt = make<QRadioButton>(frame, "optNewSeed", "A new seed for ever&y list");
   placeTwips(m_newSeedOpt, 240, 360, 3735, 255);
-  m_fixedSeedOpt = make<QRadioButton>(frame, "optFixedSeed", "This seed:");
+  m_fixedSeedOpt = make<QRadioButton>(frame, "optFixedSeed", "T&his seed:");
   placeTwips(m_fixedSeedOpt, 240, 840, 1215, 255);
   fitCaption(m_fixedSeedOpt);
   m_seedTxt = make<QLineEdit>(frame, "txtSeed", "");
@@ -383,7 +394,7 @@ void frmOptions::buildSeedPanel(QWidget* panel) {
     if (on && !m_state.loading()) m_seedTxt->setFocus();
   });
   m_writeRecordsChk =
-      make<QCheckBox>(panel, "chkWriteRecord", "Write a record beside every listing file");
+      make<QCheckBox>(panel, "chkWriteRecord", "&Write a record beside every listing file");
   placeTwips(m_writeRecordsChk, 360, 2400, 3975, 255);
   fitCaption(m_writeRecordsChk);
 }

@@ -1,12 +1,16 @@
 #include "output/qt/OutputFrm.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <filesystem>
 
 #include "output/Listings.h"
+#include "uibase/AccessibleNames.h"
+#include "uibase/Anchors.h"
+#include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
 #include "uibase/Twips.h"
 #include "util/AtomicFile.h"
@@ -39,9 +43,10 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
     : QDialog(parent), m_services(services) {
   setObjectName("OutputFrm");
   setWindowTitle("Output");
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinMaxButtonsHint);
+  setWindowFlags(sizableDialogFlags());
+  new RestoreWhenMinimised(this);
   resize(twipsSize(10455, 6705));
+  setMinimumSize(twipsSize(10455, 6705));
 
   m_saveDialog.title = "Save to File As...";
   m_saveDialog.filter = "Text file (*.txt)|*.txt";
@@ -49,20 +54,35 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   m_text = new QPlainTextEdit(this);
   m_text->setObjectName("OutputTxt");
   placeTwips(m_text, 0, 0, 10455, 5775);
-  m_text->setFont(QFont("Arial", 9));
+  // The listing is laid out in character columns: only a fixed-width type lines them up.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(9);
+  m_text->setFont(fixed);
+  // Save copies the file shown, so the box shows it as it is: it can be read, selected and
+  // copied, not changed.
+  m_text->setReadOnly(true);
+  m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
   m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_text->setTabChangesFocus(true);
 
-  m_saveCmd = new QPushButton("Save", this);
+  m_saveCmd = new QPushButton("&Save", this);
   m_saveCmd->setObjectName("SaveCmd");
   placeTwips(m_saveCmd, 1560, 6000, 1215, 495);
   m_saveCmd->setAutoDefault(false);
-  m_closeCmd = new QPushButton("Close", this);
+  m_closeCmd = new QPushButton("&Close", this);
   m_closeCmd->setObjectName("CloseCmd");
   placeTwips(m_closeCmd, 5760, 6000, 1215, 495);
   m_closeCmd->setAutoDefault(false);
+
+  // Enlarging the window gives the text the room; the buttons stay at the bottom.
+  AnchorToParent::install(m_text, Anchor::GrowWidth | Anchor::GrowHeight);
+  AnchorToParent::install(m_saveCmd, int(Anchor::MoveDown));
+  AnchorToParent::install(m_closeCmd, int(Anchor::MoveDown));
+
+  m_text->setAccessibleName("Output");
+  nameControlsForAccessibility(this);
 
   setTabOrder(m_text, m_closeCmd);
   setTabOrder(m_closeCmd, m_saveCmd);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/Clock.h"
-#include "util/SortilexError.h"
 #include "options/OptionsState.h"
 #include "tests/support/FakeOptionsView.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -81,8 +81,19 @@ const TextCase kTextCases[] = {
     {.text = repeated("1-32767", 2000), .groups = {2}, .messages = {kDiv, kSpecify}},
     // More admissible positions than a 16-bit draw can pick from.
     {.text = repeated("2", 32768), .groups = {2}, .messages = {kSpecify}},
-    // The drawn total would pass 32767.
-    {.text = "32766", .groups = {2}, .messages = {kSpecify}, .list = {}, .sampleSize = 32767},
+    // The drawn total would pass 32767: only a smaller sample size helps, and it is named.
+    {.text = "32766",
+     .groups = {2},
+     .messages = {messageEvent(
+         blockTotalTooLargeText(32767, 32766, BlockOptionKind::RandomSizesOf))},
+     .list = {},
+     .sampleSize = 32767},
+    {.text = "6,8",
+     .groups = {2},
+     .messages = {messageEvent(
+         blockTotalTooLargeText(32767, 32760, BlockOptionKind::RandomSizesOf))},
+     .list = {},
+     .sampleSize = 32767},
     {.text = "7", .groups = {7}, .messages = {}, .list = {7}, .sampleSize = 32767},
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,7 +255,8 @@ const ValidationCase kValidationCases[] = {
      "0.05",
      30000,
      2,
-     {messageEvent(kMsgBlockTotalTooLarge), kBlocksTab, kEqBox},
+     {messageEvent(blockTotalTooLargeText(30000, 19999, BlockOptionKind::EqualSize)), kBlocksTab,
+      kEqBox},
      kNoBlocks},
     {"random blocks total beyond 16 bits",
      BlockOptionKind::RandomBlockSize,
@@ -263,7 +265,8 @@ const ValidationCase kValidationCases[] = {
      "0.05",
      32767,
      2,
-     {messageEvent(kMsgBlockTotalTooLarge), kBlocksTab, kRandomButton},
+     {messageEvent(blockTotalTooLargeText(32767, 24575, BlockOptionKind::RandomBlockSize)),
+      kBlocksTab, kRandomButton},
      kNoBlocks},
     {"block option without a button",
      static_cast<BlockOptionKind>(7),
@@ -465,6 +468,104 @@ TEST(CodeLength, IsRaisedToTheMinimumButNeverLowered) {
     OptionsState state(settings);
     state.fitCodeLengthForOpening();
     EXPECT_EQ(state.CodeLength(), c.after) << c.sampleSize << " / " << c.stored;
+  }
+}
+
+}  // namespace
+}  // namespace sortilex
+
+namespace sortilex {
+namespace {
+
+/// Totals a drawing can reach, one block at a time, while it goes on (below N, or up to N when
+/// the stop rule is strict): a plain walk over totals, independent of the code under test.
+int32_t worstTotal(const std::vector<int16_t>& sizes, int32_t n, bool strict) {
+  std::vector<bool> reachable(static_cast<size_t>(n) + 1, false);
+  reachable[0] = true;
+  int32_t worst = 0;
+  const int16_t largest = *std::max_element(sizes.begin(), sizes.end());
+  for (int32_t s = 0; s <= n; ++s) {
+    if (!reachable[s] || (strict ? s > n : s >= n)) continue;
+    worst = std::max(worst, s + largest);
+    for (int16_t d : sizes)
+      if (s + d <= n) reachable[s + d] = true;
+  }
+  return worst;
+}
+
+std::vector<int16_t> randomBlockSizes(int32_t n, int16_t groups) {
+  const int32_t q = n / groups;
+  const int32_t lo = std::max<int32_t>((q + 1) / 5, 1);
+  const int32_t hi = std::max<int32_t>((q + 1) / 3, lo);
+  std::vector<int16_t> sizes;
+  for (int32_t m = lo; m <= hi; ++m) sizes.push_back(static_cast<int16_t>(groups * m));
+  return sizes;
+}
+
+// At a sample size of 32767 every block option was refused with a message about the blocks;
+// the refusal now names the largest sample size that always works, and it must be exact: that
+// size never passes 32767, one more can.
+TEST(LargestSampleSize, IsTheLastThatNeverPassesTheLimit) {
+  for (int16_t b : {2, 3, 6, 10, 14654, 16384, 20000, 32767}) {
+    const int32_t n = largestSampleSizeForEqualBlocks(b);
+    EXPECT_LE(b * (n / b + 1), 32767) << b;
+    EXPECT_GT(b * ((n + 1) / b + 1), 32767) << b;
+  }
+  const std::vector<std::vector<int16_t>> lists = {{2},     {6, 8},  {6, 8, 10}, {4, 8, 12},
+                                                   {14654}, {9, 12}, {32766},    {16, 32, 48, 64}};
+  for (const auto& sizes : lists) {
+    const int32_t n = largestSampleSizeForSizes(sizes);
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    EXPECT_LE(worstTotal(sizes, n, false), 32767);
+    if (n < 32767) EXPECT_GT(worstTotal(sizes, n + 1, false), 32767);
+  }
+  for (int16_t groups : {2, 3, 7, 16}) {
+    const int32_t n = largestSampleSizeForRandomBlocks(groups);
+    SCOPED_TRACE(groups);
+    EXPECT_LE(worstTotal(randomBlockSizes(n, groups), n, true), 32767);
+    EXPECT_GT(worstTotal(randomBlockSizes(n + 1, groups), n + 1, true), 32767);
+  }
+}
+
+// The user's case: 32767 subjects is refused for every option, and the size named then works.
+TEST(LargestSampleSize, TheNamedSizeIsAccepted) {
+  struct Case {
+    BlockOptionKind option;
+    const char* eq;
+    const char* unEq;
+    int16_t groups;
+  };
+  const Case cases[] = {{BlockOptionKind::EqualSize, "6", "", 2},
+                        {BlockOptionKind::RandomSizesOf, "", "6,8,10", 2},
+                        {BlockOptionKind::RandomSizesOf, "", "12", 3},
+                        {BlockOptionKind::RandomBlockSize, "", "", 2},
+                        {BlockOptionKind::RandomBlockSize, "", "", 16}};
+  for (const Case& c : cases) {
+    Dialog d;
+    d.settings.prBlockOption = c.option;
+    d.settings.prEqBlockSize = c.eq;
+    d.settings.prUnEqBlockSize = c.unEq;
+    d.settings.NumberOfGroups = c.groups;
+    d.settings.SampleSize = 32767;
+    d.view.level = "0.05";
+    ASSERT_TRUE(d.validate());
+    ASSERT_FALSE(d.log.empty());
+    ASSERT_EQ(d.log[0].rfind("msg:", 0), 0u);
+    EXPECT_EQ(d.messages.captions().size(), 1u) << c.unEq;
+    const std::string text = d.log[0].substr(4);
+    EXPECT_EQ(text.rfind("With a sample size of 32767 the blocks would hold more than 32767", 0),
+              0u)
+        << text;
+    const std::string tail = text.substr(text.rfind(' ') + 1);
+    const int16_t named = static_cast<int16_t>(std::stoi(tail));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      Dialog again;
+      again.settings = d.settings;
+      again.settings.SampleSize = named;
+      again.random.setSeed(static_cast<uint64_t>(attempt));
+      EXPECT_FALSE(again.validate()) << text;
+      EXPECT_TRUE(again.log.empty());
+    }
   }
 }
 

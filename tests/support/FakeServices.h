@@ -60,7 +60,13 @@ class FakeClipboard : public ClipboardService {
     copied.push_back(text);
     return true;
   }
+  bool confirmExit(QWidget*) override {
+    ++exitAsks;
+    return allowExit;
+  }
   bool succeed = true;
+  bool allowExit = true;
+  int exitAsks = 0;
   std::vector<std::string> copied;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/SampleSize.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/GroupNamesGrid.h"
+#include "uibase/Mnemonics.h"
 
 namespace sortilex::testing {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemArrays) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->isSeparator(), item.caption == nullptr) << item.name;
     if (item.caption) {
-      EXPECT_EQ(action->text(), item.caption) << item.name;
+      EXPECT_EQ(withoutMnemonic(action->text()), item.caption) << item.name;
     }
     EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
     EXPECT_EQ(action->isChecked(), item.checked) << item.name;
@@ -220,6 +221,27 @@ TEST_F(MainWindowTest, OutputItemsKeepExactlyOneCheckMark) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(items[i]->isChecked(), i == k) << k;
     EXPECT_EQ(form->settings().OutputOption, static_cast<OutputKind>(k));
   }
+}
+
+}  // namespace
+}  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+using MainWindowCloseTest = MainWindowFixture;
+
+TEST_F(MainWindowCloseTest, ClosingWaitsWhenTheClipboardListWouldBeLost) {
+  start();
+  form->show();
+  clipboard.allowExit = false;
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(services.folders.startupSettingsPath())));
+  clipboard.allowExit = true;
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(clipboard.exitAsks, 2);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(services.folders.startupSettingsPath())));
 }
 
 }  // namespace

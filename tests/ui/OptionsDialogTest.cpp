@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "tests/support/FakeServices.h"
+#include "uibase/Mnemonics.h"
 
 namespace sortilex {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(OptionsDialogTest, WindowHasItsCaptionSizeAndTabs) {
                         "Set statistics on generated sequence",
                         "Set the list seed and the record beside every listing file"};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(tabs->tabText(i), captions[i]);
+    EXPECT_EQ(withoutMnemonic(tabs->tabText(i)), captions[i]);
     EXPECT_EQ(tabs->tabToolTip(i), tips[i]);
   }
   EXPECT_EQ(currentTab(), 0);

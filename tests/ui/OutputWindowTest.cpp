@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,9 +34,13 @@ TEST_F(OutputWindowTest, ShowsEveryLineOfTheFile) {
   EXPECT_EQ(window.size(), QSize(10455 / 15, 6705 / 15));
   ASSERT_NE(text(window), nullptr);
   EXPECT_EQ(text(window)->toPlainText(), "A1: x\nA2: y\n====\n");
-  EXPECT_FALSE(text(window)->isReadOnly());
+  // Save copies the file, so the box must not take typing that would not be saved.
+  EXPECT_TRUE(text(window)->isReadOnly());
+  EXPECT_TRUE(text(window)->textInteractionFlags() & Qt::TextSelectableByKeyboard);
   EXPECT_EQ(text(window)->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_EQ(text(window)->font().family(), "Arial");
+  // The listing's columns line up only in a fixed-width type.
+  EXPECT_TRUE(QFontInfo(text(window)->font()).fixedPitch());
+  EXPECT_EQ(QFontInfo(text(window)->font()).pointSize(), 9);
   // Tab order: the text, Close, Save.
   window.show();
   window.activateWindow();
@@ -125,6 +130,30 @@ TEST_F(OutputWindowTest, ATemporaryFileAlreadyGoneDoesNotStopTheClosing) {
   button(window, "CloseCmd")->click();
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(env.messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace sortilex
+
+namespace sortilex {
+namespace {
+
+TEST(OutputWindowGrowTest, EnlargingTheWindowGrowsTheTextAndKeepsTheMinimum) {
+  testing::FakeServices env;
+  OutputFrm window(env.services, nullptr);
+  window.show();
+  auto* text = window.findChild<QPlainTextEdit*>("OutputTxt");
+  auto* save = window.findChild<QPushButton*>("SaveCmd");
+  const QRect text0 = text->geometry();
+  const QRect save0 = save->geometry();
+  EXPECT_EQ(window.minimumSize(), QSize(10455 / 15, 6705 / 15));
+  window.resize(window.width() + 200, window.height() + 100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text->geometry(), text0.adjusted(0, 0, 200, 100));
+  EXPECT_EQ(save->geometry(), save0.translated(0, 100));
+  window.resize(window.minimumSize());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text->geometry(), text0);
 }
 
 }  // namespace

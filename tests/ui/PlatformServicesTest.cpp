@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "tests/ui/UiFakes.h"
+#include "tests/support/FakeServices.h"
 #include "ui/QtPlatformServices.h"
 
 namespace sortilex::testing {
@@ -38,35 +41,29 @@ TEST(QtShellServiceTest, MissingFileGivesBrowserNotFound) {
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
 }
 
-// The desktop's opener answers only "opened" or "not"; whether any opener program exists tells
-// a file type without an associated program from a launch that failed.
-TEST(QtShellServiceTest, AFailedOpenIsNotFoundWithoutAnOpenerProgram) {
+TEST(QtShellServiceTest, EachOpenResultGivesItsMessage) {
   QTemporaryDir dir;
   const QString page = dir.filePath("list.htm");
   QFile file(page);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   struct Case {
-    bool opened;
-    std::vector<std::string> launchers;
+    OpenResult result;
     std::vector<std::string> texts;
     std::string caption;
   };
   const Case cases[] = {
-      {false, {"sortilex-no-such-opener"}, {kMsgBrowserNotFound}, kCaptionBrowserNotFound},
-      {false, {"sortilex-no-such-opener", "true"}, {kMsgWebPageNotOpened}, kCaptionUrlFailed},
-      {true, {"sortilex-no-such-opener"}, {}, ""},
+      {OpenResult::Opened, {}, ""},
+      {OpenResult::NoProgram, {kMsgBrowserNotFound}, kCaptionBrowserNotFound},
+      {OpenResult::Failed, {kMsgWebPageNotOpened}, kCaptionUrlFailed},
   };
   for (const Case& c : cases) {
     FakeMessages messages;
     std::vector<std::string> asked;
-    QtShellService shell(
-        messages,
-        [&](const std::string& path) {
-          asked.push_back(path);
-          return c.opened;
-        },
-        c.launchers);
+    QtShellService shell(messages, [&](const std::string& path) {
+      asked.push_back(path);
+      return c.result;
+    });
     shell.OpenInBrowser(page.toStdString(), nullptr);
     EXPECT_EQ(asked, std::vector<std::string>{page.toStdString()});
     EXPECT_EQ(messages.texts(), c.texts);
@@ -75,6 +72,86 @@ TEST(QtShellServiceTest, AFailedOpenIsNotFoundWithoutAnOpenerProgram) {
       EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
     }
   }
+}
+
+/// A scratch folder put first on PATH for one test, holding fake opener programs.
+class FakeOpenerPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_oldPath = qgetenv("PATH");
+    qputenv("PATH", m_dir.path().toLocal8Bit() + ":" + m_oldPath);
+  }
+  void TearDown() override { qputenv("PATH", m_oldPath); }
+
+  /// Writes an executable shell script named name whose body is body; it can write the
+  /// arguments it got to $ARGS_FILE.
+  void program(const QString& name, const QByteArray& body) {
+    QFile f(m_dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > " + argsFile().toLocal8Bit() + "\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QString argsFile() const { return m_dir.filePath("args"); }
+  std::string page() {
+    const QString path = m_dir.filePath("list file.htm");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    return path.toStdString();
+  }
+
+  QTemporaryDir m_dir;
+  QByteArray m_oldPath;
+};
+
+// xdg-open starts, then finds no program for the type ("no method available", status 3):
+// counting the start as success left the user without any message.
+TEST_F(FakeOpenerPath, TheOpenersExitStatusDecides) {
+  struct Case {
+    const char* launcher;
+    const char* body;
+    OpenResult expected;
+  };
+  const Case cases[] = {
+      {"xdg-open", "exit 0", OpenResult::Opened},
+      {"xdg-open", "echo 'xdg-open: no method available for opening' >&2; exit 3",
+       OpenResult::NoProgram},
+      {"xdg-open", "exit 2", OpenResult::NoProgram},
+      {"xdg-open", "exit 4", OpenResult::Failed},
+      {"xdg-open", "kill -9 $$", OpenResult::Failed},
+      {"kde-open5", "exit 3", OpenResult::Failed},
+      {"kde-open5", "exit 0", OpenResult::Opened},
+  };
+  for (const Case& c : cases) {
+    program(c.launcher, c.body);
+    const std::string path = page();
+    EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener", c.launcher}, path, 5000),
+              c.expected)
+        << c.launcher << ": " << c.body;
+    QFile args(argsFile());
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly)) << c.body;
+    EXPECT_EQ(args.readAll().toStdString(), path + "\n");
+    QFile::remove(m_dir.filePath(c.launcher));
+    QFile::remove(argsFile());
+  }
+  EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener"}, page(), 5000),
+            OpenResult::NoProgram);
+}
+
+// An opener that waits for the program it started (xdg-open on a bare window manager) counts
+// as opened once the wait is over, and the window keeps being served meanwhile.
+TEST_F(FakeOpenerPath, AnOpenerThatKeepsRunningCountsAsOpenedAndEventsGoOn) {
+  program("xdg-open", "sleep 0.4; exit 3");
+  bool timerRan = false;
+  QTimer::singleShot(50, [&] { timerRan = true; });
+  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), 5000), OpenResult::NoProgram);
+  EXPECT_TRUE(timerRan);
+
+  program("xdg-open", "sleep 3");
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), 300), OpenResult::Opened);
+  EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST(QtSysInfoServiceTest, StartsTheFirstProgramFoundElseSaysUnavailable) {
@@ -101,7 +178,8 @@ TEST(QtClipboardServiceTest, ReplacesEveryFormatWithThePlainText) {
   previous->setHtml("<b>old</b>");
   previous->setText("old");
   QGuiApplication::clipboard()->setMimeData(previous);
-  QtClipboardService clipboard;
+  FakeMessages messages;
+  QtClipboardService clipboard(messages, [] { return true; });
   EXPECT_TRUE(clipboard.CopyToClipboard("A01: Drug\r\n====\r\n"));
   const QMimeData* now = QGuiApplication::clipboard()->mimeData();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "A01: Drug\r\n====\r\n");
@@ -191,6 +269,174 @@ TEST(QtAppFoldersTest, ProgramFolderIsWritableHereAndTheHelpPageIsLookedUpBeside
   folders = qtAppFolders();
   beside.remove();
   EXPECT_EQ(folders.helpPagePath, program + "/randomization.htm");
+}
+
+}  // namespace
+}  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+// The listing dialog proposes htm; choosing "Text file (*.txt)" and typing a bare name wrote an
+// HTML page. The extension added follows the chosen file type.
+TEST(QtFileDialogServiceTest, ATypedNameTakesTheChosenTypesExtension) {
+  QTemporaryDir dir;
+  struct Case {
+    int filterIndex;  // 0 htm, 1 txt
+    const char* suffix;
+  };
+  for (const Case& c : {Case{1, ".txt"}, Case{0, ".htm"}}) {
+    FileDialogState state;
+    state.filter = "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt";
+    state.fileName = dir.filePath("list").toStdString();
+    state.defaultExtension = "htm";
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      // As the user does it: pick the type from the list, which activates it.
+      types->setCurrentIndex(c.filterIndex);
+      emit types->activated(c.filterIndex);
+      emit types->textActivated(types->currentText());
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QtFileDialogService dialogs;
+    const auto chosen = dialogs.showSave(state, nullptr);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir.filePath(QString("list") + c.suffix).toStdString());
+  }
+}
+
+TEST(QtFilterTest, ExtensionOfANameFilter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Text file (*.txt)", "txt"},
+      {"htm file (*.htm)", "htm"},
+      {"Lists (*.htm *.txt)", ""},
+      {"All (*)", ""},
+      {"Any (*.*)", ""},
+      {"*.stg", "stg"},
+  };
+  for (const auto& [filter, ext] : cases) EXPECT_EQ(extensionOfNameFilter(filter), ext) << filter;
+}
+
+// A minimised modal box would hide the program behind it: message boxes and file dialogs
+// offer no minimise button, and message boxes no maximise either.
+TEST(QtMessageServiceTest, MessageBoxesHaveAFixedFrameWithoutMinimise) {
+  Qt::WindowFlags flags;
+  QString text, caption;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    flags = box->windowFlags();
+    text = box->findChild<QLabel*>("qt_msgbox_label")->text();
+    caption = box->windowTitle();
+    static_cast<QDialog*>(box)->accept();
+  });
+  QtMessageService messages;
+  static_cast<MessageSink&>(messages).showMessage("please specify the sample size");
+  EXPECT_EQ(text, "please specify the sample size");
+  EXPECT_EQ(caption, "Sortilex");
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    flags = dialog->windowFlags();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  FileDialogState state;
+  QtFileDialogService().showOpen(state, nullptr);
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+}
+
+}  // namespace
+}  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+// A new user's first start showed "File not found / 53 / SetSettings". An installed program
+// (its folder not writable) gives the new per-user folder the shipped default start-up file;
+// a start-up file that goes missing later is not put back, so its loss is still reported.
+TEST(QtAppFoldersTest, FirstStartGivesThePerUserFolderTheDefaultStartupFile) {
+  QTemporaryDir program;
+  QTemporaryDir home;
+  ASSERT_TRUE(QFile::copy(SORTILEX_SOURCE_DIR "/resources/default.stg",
+                          program.filePath(kDefaultStartupSettingsName)));
+  const QString user = home.filePath("config/sortilex");
+
+  AppFolders f = appFoldersFor(program.path(), false, user);
+  EXPECT_EQ(f.dataFolder, user.toStdString());
+  const std::string startup = f.startupSettingsPath();
+  QFile shipped(SORTILEX_SOURCE_DIR "/resources/default.stg");
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  QFile made(QString::fromStdString(startup));
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  EXPECT_EQ(made.readAll(), shipped.readAll());
+  made.close();
+
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(startup)));
+  f = appFoldersFor(program.path(), false, user);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(startup)));
+
+  // A writable program folder keeps its own start-up file and touches no per-user folder.
+  const QString other = home.filePath("other");
+  f = appFoldersFor(program.path(), true, other);
+  EXPECT_EQ(f.dataFolder, program.path().toStdString());
+  EXPECT_FALSE(QFile::exists(other));
+}
+
+}  // namespace
+}  // namespace sortilex::testing
+
+namespace sortilex::testing {
+namespace {
+
+// On X11 without a clipboard manager the list vanished at exit after "successfuly": the user
+// is told at the copy, and asked at closing while the clipboard still holds the list.
+TEST(QtClipboardServiceTest, AListOnlyThisProgramHoldsIsAnnouncedAndGuardedAtExit) {
+  struct Case {
+    bool kept;
+    bool answer;
+    bool replacedMeanwhile;
+    bool noteShown;
+    int asks;
+    bool mayClose;
+  };
+  const Case cases[] = {
+      {true, false, false, false, 0, true},   // a clipboard manager takes it over
+      {false, true, false, true, 1, true},    // the user closes anyway
+      {false, false, false, true, 1, false},  // the user stays to paste it
+      {false, false, true, true, 0, true},    // another copy replaced it: nothing to lose
+  };
+  for (const Case& c : cases) {
+    FakeMessages messages;
+    int asks = 0;
+    QtClipboardService clipboard(
+        messages, [&] { return c.kept; },
+        [&](const std::string& text, QWidget*) {
+          ++asks;
+          EXPECT_EQ(text, kAskCloseLosesClipboard);
+          return c.answer;
+        });
+    EXPECT_TRUE(clipboard.confirmExit(nullptr));  // nothing copied yet
+    EXPECT_TRUE(clipboard.CopyToClipboard("A01: Drug\r\n"));
+    EXPECT_EQ(messages.texts(), c.noteShown ? std::vector<std::string>{kMsgClipboardOnlyWhileOpen}
+                                            : std::vector<std::string>{});
+    if (c.replacedMeanwhile) QGuiApplication::clipboard()->setText("something else");
+    EXPECT_EQ(clipboard.confirmExit(nullptr), c.mayClose);
+    EXPECT_EQ(asks, c.asks);
+  }
+}
+
+TEST(QtClipboardServiceTest, OffX11TheOffscreenClipboardCountsAsKept) {
+  EXPECT_FALSE(x11ClipboardManagerRuns());
+  EXPECT_TRUE(QtClipboardService::systemKeeper()());
 }
 
 }  // namespace

@@ -1,7 +1,0 @@
-#pragma once
-
-#include "tests/support/FakeServices.h"
-
-namespace sortilex::testing {
-using GenTestServices = FakeServices;
-}  // namespace sortilex::testing

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+#include "uibase/Mnemonics.h"
+
+namespace sortilex {
+
+/// A control is what the keyboard can reach; the inner parts of a grid or a text view (their
+/// viewports, headers and view scroll bars) belong to it and are named through it.
+inline bool isAccessibleControl(const QWidget* w) {
+  if (w->focusPolicy() == Qt::NoFocus) return false;
+  for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (qobject_cast<const QAbstractScrollArea*>(p)) return false;
+  return true;
+}
+
+/// Gives every control of a window that has no accessible name its caption (without the access
+/// key mark), the caption of the label that names it, or its tool tip, so that a screen reader
+/// announces each one. Controls with none of these are named by their window explicitly.
+inline void nameControlsForAccessibility(QWidget* window) {
+  const auto widgets = window->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (!isAccessibleControl(w) || !w->accessibleName().isEmpty()) continue;
+    QString name;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) name = withoutMnemonic(b->text());
+    if (name.isEmpty()) {
+      for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->buddy() == w) name = withoutMnemonic(l->text());
+    }
+    if (name.isEmpty()) name = w->toolTip();
+    if (name.isEmpty())
+      if (auto* g = qobject_cast<QGroupBox*>(w->parentWidget())) name = g->title();
+    if (!name.isEmpty()) w->setAccessibleName(name);
+  }
+}
+
+}  // namespace sortilex
