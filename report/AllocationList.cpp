@@ -1,6 +1,7 @@
 #include "report/AllocationList.h"
 
 #include "engine/RunsTest.h"
+#include "output/PrintingOrder.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -54,23 +55,13 @@ void AllocationRecorder::blankCell(int) { m_printCells.push_back(0); }
 void AllocationRecorder::newRow() {}
 
 void AllocationRecorder::blockEnd(int, bool) {
-  if (m_columns < 1) throw invalidPropertyValueError("AllocationRecorder");
-  const size_t columns = static_cast<size_t>(m_columns);
-  const size_t cells = m_printCells.size();
-  if (cells % columns != 0) throw subscriptError("AllocationRecorder");
-  size_t size = 0;
-  for (const int16_t row : m_printCells) size += row != 0;
+  std::vector<bool> blank(m_printCells.size());
+  for (size_t k = 0; k < m_printCells.size(); ++k) blank[k] = m_printCells[k] == 0;
+  const std::vector<size_t> positions =
+      printingPositionsInListOrder(blank, m_columns, "AllocationRecorder");
   AllocationBlock block;
-  block.groupRows.assign(size, 0);
-  // Printing position k holds the entry in row c and column r of a grid filled column by
-  // column; an entry past the block's size is a blank cell.
-  const size_t rows = cells / columns;
-  for (size_t k = 0; k < cells; ++k) {
-    const size_t entry = (k % columns) * rows + k / columns;  // 0-based
-    const bool blank = m_printCells[k] == 0;
-    if (blank != (entry >= size)) throw subscriptError("AllocationRecorder");
-    if (!blank) block.groupRows[entry] = m_printCells[k];
-  }
+  block.groupRows.reserve(positions.size());
+  for (const size_t k : positions) block.groupRows.push_back(m_printCells[k]);
   if (m_settings.PerformRuns) block.runsPValue = m_settings.PValue;
   block.stratum = m_list.strata.empty() ? 0 : static_cast<int>(m_list.strata.size()) - 1;
   m_list.blocks.push_back(std::move(block));

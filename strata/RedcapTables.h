@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "strata/SubjectRows.h"
+
+namespace sortilex {
+
+/// The column of REDCap's allocation table that holds a data access group's ID.
+inline constexpr const char* kRedcapDataAccessGroupColumn = "redcap_data_access_group";
+
+/// What a REDCap allocation table needs beside the list.
+struct RedcapCodes {
+  /// The REDCap field that the randomisation fills (the tool's --field).
+  std::string randomisationField;
+  /// One code per distinct group name, in order of first occurrence; a missing or empty one
+  /// stands for the default, the group number.
+  std::vector<std::string> groupCodes;
+};
+
+/// The code of distinct group number n (1-based) as the tables write it.
+std::string groupCode(const RedcapCodes& codes, int groupNumber);
+
+/// The first reason why the tables cannot be made, naming the bad field name or code, or
+/// nullopt when they can: the factors' own problems (strataProblem), the randomisation field's
+/// name, a factor other than the data access group without a field name, a field name used
+/// twice, more group codes than distinct group names, a code that is no REDCap choice code,
+/// and two groups with the same code.
+std::optional<std::string> redcapTablesProblem(const Stratification& strata,
+                                               const std::vector<std::string>& groupNames,
+                                               const RedcapCodes& codes);
+
+/// The header: the randomisation field, the field of every factor but the data access group in
+/// factor order, then redcap_data_access_group when a factor is marked as it.
+std::vector<std::string> redcapHeader(const Stratification& strata, const RedcapCodes& codes);
+
+/// PREFIX_development.csv or PREFIX_production.csv.
+std::string redcapTablePath(const std::string& prefix, bool development);
+
+/// One allocation table: RFC 4180 like the CSV listing (UTF-8 without byte order mark, CR LF),
+/// the header, then one row per subject in list order, stratum after stratum, of raw codes:
+/// the group's code, each factor's level code, the data access group's ID. Checked beforehand
+/// with redcapTablesProblem; the header is written by the constructor.
+class RedcapTable : public SubjectRows {
+ public:
+  RedcapTable(std::ostream& out, const RandomizationSettings& settings,
+              const Stratification& strata, const RedcapCodes& codes);
+
+ protected:
+  void subjectRow(const SubjectRow& row) override;
+  void blockDone() override;
+
+ private:
+  std::ostream& m_out;
+  std::vector<std::string> m_groupCodes;  // per distinct group, defaults filled in
+  int m_dataAccessGroup;
+  std::string m_buffer;
+};
+
+}  // namespace sortilex

@@ -1,0 +1,200 @@
+#include "strata/Strata.h"
+
+#include <cstdint>
+
+#include "util/SortilexError.h"
+
+namespace sortilex {
+
+namespace {
+
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return isLower(c) || (c >= 'A' && c <= 'Z'); }
+
+bool holdsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Checked after the factor's name, so the name is never empty here.
+std::optional<std::string> levelsProblem(const StratumFactor& factor) {
+  const std::string who = "Factor " + quoted(factor.name);
+  const size_t count = factor.levels.size();
+  if (count < static_cast<size_t>(kMinLevels) || count > static_cast<size_t>(kMaxLevels)) {
+    return who + " needs " + std::to_string(kMinLevels) + " to " + std::to_string(kMaxLevels) +
+           " levels (it has " + std::to_string(count) + ").";
+  }
+  for (size_t l = 0; l < count; ++l) {
+    const StratumLevel& level = factor.levels[l];
+    const std::string where =
+        "level " + std::to_string(l + 1) + " of factor " + quoted(factor.name);
+    if (level.name.empty()) {
+      return "Level " + std::to_string(l + 1) + " of factor " + quoted(factor.name) +
+             " needs a name.";
+    }
+    if (holdsLineBreak(level.name)) return "The name of " + where + " holds a line break.";
+    for (size_t m = 0; m < l; ++m) {
+      if (factor.levels[m].name == level.name) {
+        return who + " has two levels named " + quoted(level.name) + ".";
+      }
+    }
+    if (!level.code.empty()) {
+      if (factor.dataAccessGroup && !isDataAccessGroupId(level.code)) {
+        return "The code " + quoted(level.code) + " of " + where +
+               " is no data access group ID: the IDs are whole numbers, as REDCap's allocation "
+               "table template shows them.";
+      }
+      if (!isRedcapChoiceCode(level.code)) {
+        return "The code " + quoted(level.code) + " of " + where +
+               " is no REDCap choice code: a whole number, or up to 100 letters, digits and "
+               "underscores.";
+      }
+    }
+  }
+  // The codes the tables would hold, defaults included, must tell the levels apart.
+  for (size_t l = 0; l < count; ++l) {
+    for (size_t m = 0; m < l; ++m) {
+      if (levelCode(factor, l) == levelCode(factor, m)) {
+        return "Levels " + quoted(factor.levels[m].name) + " and " + quoted(factor.levels[l].name) +
+               " of factor " + quoted(factor.name) + " have the same code " +
+               quoted(levelCode(factor, l)) + ".";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int64_t Stratification::strataCount() const {
+  int64_t count = 1;
+  for (const StratumFactor& factor : factors) {
+    const int64_t levels = static_cast<int64_t>(factor.levels.size());
+    if (levels != 0 && count > INT64_MAX / levels) return INT64_MAX;  // only unchecked factors
+    count *= levels;
+  }
+  return count;
+}
+
+std::vector<int> Stratification::levelsOf(int stratum) const {
+  const int64_t count = strataCount();
+  if (stratum < 1 || stratum > count) throw subscriptError("Stratification");
+  std::vector<int> levels(factors.size());
+  int64_t rest = stratum - 1;
+  for (size_t f = factors.size(); f-- > 0;) {
+    const int64_t n = static_cast<int64_t>(factors[f].levels.size());
+    levels[f] = static_cast<int>(rest % n);
+    rest /= n;
+  }
+  return levels;
+}
+
+std::string Stratification::label(int stratum) const {
+  const std::vector<int> levels = levelsOf(stratum);
+  std::string text =
+      "Stratum " + std::to_string(stratum) + " of " + std::to_string(strataCount()) + ":";
+  for (size_t f = 0; f < factors.size(); ++f) {
+    text += f == 0 ? " " : ", ";
+    text += factors[f].name + " = " + factors[f].levels[static_cast<size_t>(levels[f])].name;
+  }
+  return text;
+}
+
+int Stratification::dataAccessGroupFactor() const {
+  for (size_t f = 0; f < factors.size(); ++f) {
+    if (factors[f].dataAccessGroup) return static_cast<int>(f);
+  }
+  return -1;
+}
+
+std::string levelCode(const StratumFactor& factor, size_t level) {
+  const std::string& code = factor.levels.at(level).code;
+  return code.empty() ? std::to_string(level + 1) : code;
+}
+
+bool isRedcapFieldName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxRedcapNameLength || !isLower(name.front())) return false;
+  for (const char c : name) {
+    if (!isLower(c) && !isDigit(c) && c != '_') return false;
+  }
+  return true;
+}
+
+bool isDataAccessGroupId(std::string_view code) {
+  if (code.empty() || code.size() > kMaxRedcapNameLength) return false;
+  for (const char c : code) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
+
+bool isRedcapChoiceCode(std::string_view code) {
+  if (code.size() > kMaxRedcapNameLength) return false;
+  if (code.size() > 1 && code.front() == '-') return isDataAccessGroupId(code.substr(1));
+  if (code.empty()) return false;
+  for (const char c : code) {
+    if (!isLetter(c) && !isDigit(c) && c != '_') return false;
+  }
+  return true;
+}
+
+std::optional<std::string> strataProblem(const Stratification& strata) {
+  const std::vector<StratumFactor>& factors = strata.factors;
+  if (factors.size() > static_cast<size_t>(kMaxFactors)) {
+    return "A list can be stratified by at most " + std::to_string(kMaxFactors) +
+           " factors (there are " + std::to_string(factors.size()) + ").";
+  }
+  int marked = -1;
+  for (size_t f = 0; f < factors.size(); ++f) {
+    const StratumFactor& factor = factors[f];
+    if (factor.name.empty()) return "Factor " + std::to_string(f + 1) + " needs a name.";
+    if (holdsLineBreak(factor.name)) {
+      return "The name of factor " + std::to_string(f + 1) + " holds a line break.";
+    }
+    for (size_t g = 0; g < f; ++g) {
+      if (factors[g].name == factor.name) {
+        return "Two factors are named " + quoted(factor.name) + ": each needs a name of its own.";
+      }
+    }
+    if (!factor.fieldName.empty() && !isRedcapFieldName(factor.fieldName)) {
+      return "The REDCap field name " + quoted(factor.fieldName) + " of factor " +
+             quoted(factor.name) +
+             " is not valid: lower-case letters, digits and underscores, starting with a "
+             "letter, at most 100 characters.";
+    }
+    if (factor.dataAccessGroup) {
+      if (marked >= 0) {
+        return "Only one factor can be the data access group (factors " +
+               quoted(factors[static_cast<size_t>(marked)].name) + " and " + quoted(factor.name) +
+               " are marked).";
+      }
+      marked = static_cast<int>(f);
+    }
+    if (std::optional<std::string> problem = levelsProblem(factor)) return problem;
+  }
+  const int64_t count = strata.strataCount();
+  if (count > kMaxStrata) {
+    std::string product;
+    for (const StratumFactor& factor : factors) {
+      product += (product.empty() ? "" : " × ") + std::to_string(factor.levels.size());
+    }
+    return "The factors make " + product + " = " + std::to_string(count) +
+           " strata; a list can have at most " + std::to_string(kMaxStrata) + ".";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> strataSubjectsProblem(int64_t strata, int64_t subjectsPerStratum) {
+  if (strata < 1 || subjectsPerStratum < 0) return "The number of subjects cannot be computed.";
+  if (subjectsPerStratum <= kMaxListSubjects / strata) return std::nullopt;
+  const std::string total = subjectsPerStratum <= INT64_MAX / strata
+                                ? std::to_string(strata * subjectsPerStratum)
+                                : "more than " + std::to_string(INT64_MAX);
+  return std::to_string(strata) + " strata × " + std::to_string(subjectsPerStratum) +
+         " subjects = " + total + " subjects; a list holds at most " +
+         std::to_string(kMaxListSubjects) + ".";
+}
+
+}  // namespace sortilex

@@ -1,0 +1,147 @@
+#include "strata/CsvListing.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/strata/StrataWalk.h"
+#include "util/SortilexError.h"
+
+namespace sortilex {
+namespace {
+
+using testing::plainCsvRows;
+using testing::walkSettings;
+using testing::walkStrata;
+
+TEST(CsvField, QuotesOnlyWhatMustBeQuoted) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Placebo", "Placebo"},
+      {"", ""},
+      {"Drug, \"new\"", "\"Drug, \"\"new\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"lf\n", "\"lf\n\""},
+      {"semi;colon 'x'", "semi;colon 'x'"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // UTF-8 passes unchanged
+  };
+  for (const auto& [field, expected] : cases) {
+    std::string line;
+    appendCsvField(line, field);
+    EXPECT_EQ(line, expected) << field;
+  }
+  EXPECT_EQ(csvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+}
+
+// Two columns, one block of three whose cells arrive as 001 A, 003 B, a new row, 002 B and a
+// blank cell: the rows come in list order, names quoted, CR LF, no byte order mark.
+TEST(CsvListing, WritesTheHeaderAndOneRowPerSubjectInListOrder) {
+  RandomizationSettings settings =
+      walkSettings({"Drug, \"new\"", "Drug, \"new\"", "Placebo"}, {}, 2);
+  std::ostringstream out;
+  CsvListing csv(out, settings, Stratification{});
+  csv.blockStart(1);
+  csv.cell(1, "001", settings.GroupNames[0]);
+  csv.cell(2, "003", "Placebo");
+  csv.newRow();
+  csv.cell(1, "002", "Placebo");
+  csv.blankCell(2);
+  csv.blockEnd(1, false);
+  csv.blockStart(2);
+  csv.cell(1, "004", "Placebo");
+  csv.cell(2, "005", "Drug, \"new\"");
+  csv.blockEnd(2, true);
+  EXPECT_EQ(out.str(),
+            "block,block_size,position,subject,code,group_number,group\r\n"
+            "1,3,1,1,001,1,\"Drug, \"\"new\"\"\"\r\n"
+            "1,3,2,2,002,2,Placebo\r\n"
+            "1,3,3,3,003,2,Placebo\r\n"
+            "2,2,1,4,004,2,Placebo\r\n"
+            "2,2,2,5,005,1,\"Drug, \"\"new\"\"\"\r\n");
+}
+
+TEST(CsvListing, RefusesEventsThatAreNoWalkOfTheSettings) {
+  RandomizationSettings settings = walkSettings({"A", "B"}, {}, 2);
+  std::ostringstream out;
+  CsvListing csv(out, settings, Stratification{});
+  csv.blockStart(1);
+  EXPECT_THROW(csv.cell(1, "001", "C"), SortilexError);  // no such group
+  csv.cell(1, "001", "A");
+  EXPECT_THROW(csv.blockEnd(1, true), SortilexError);  // half a row
+
+  Stratification strata{{StratumFactor{"Site", "", false, {{"X", ""}, {"Y", ""}}}}};
+  CsvListing stratified(out, settings, strata);
+  EXPECT_THROW(stratified.blockStart(1), SortilexError);  // no stratum begun
+  EXPECT_THROW(stratified.beginStratum(3), SortilexError);
+}
+
+// A real walk of two strata in three columns (blocks of 4 and 6 leave blank cells).
+TEST(CsvListing, StratifiedListHasStratumAndFactorColumns) {
+  RandomizationSettings settings = walkSettings({"A", "A", "B"}, {6, 3, 9}, 3);
+  const Stratification strata{
+      {StratumFactor{"Site, main", "", false, {{"North", ""}, {"South", ""}}},
+       StratumFactor{"Sex", "", false, {{"F", ""}, {"M", ""}}}}};
+  std::ostringstream out;
+  CsvListing csv(out, settings, strata);
+  walkStrata(settings, strata, 42, {&csv});
+  const std::string text = out.str();
+  const std::string header =
+      "stratum,\"Site, main\",Sex,block,block_size,position,subject,code,group_number,group\r\n";
+  ASSERT_EQ(text.substr(0, header.size()), header);
+  const auto rows = plainCsvRows(text.substr(header.size()));
+  ASSERT_EQ(rows.size(), 4u * 18u);
+  const char* levels[4][2] = {{"North", "F"}, {"North", "M"}, {"South", "F"}, {"South", "M"}};
+  const int sizes[] = {6, 3, 9};
+  std::map<std::string, int> perBlock;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r + 1));
+    const std::vector<std::string>& row = rows[r];
+    ASSERT_EQ(row.size(), 10u);
+    const int stratum = static_cast<int>(r / 18) + 1;
+    int within = static_cast<int>(r % 18);
+    int block = 0;
+    while (within >= sizes[block]) within -= sizes[block++];
+    EXPECT_EQ(row[0], std::to_string(stratum));
+    EXPECT_EQ(row[1], levels[stratum - 1][0]);
+    EXPECT_EQ(row[2], levels[stratum - 1][1]);
+    EXPECT_EQ(row[3], std::to_string(block + 1));  // restarts in every stratum
+    EXPECT_EQ(row[4], std::to_string(sizes[block]));
+    EXPECT_EQ(row[5], std::to_string(within + 1));
+    EXPECT_EQ(row[6], std::to_string(r + 1));
+    EXPECT_EQ(row[7], ZeroPad(std::to_string(r + 1), 3));  // codes in list order
+    ASSERT_TRUE(row[9] == "A" || row[9] == "B") << row[9];
+    EXPECT_EQ(row[8], row[9] == "A" ? "1" : "2");
+    ++perBlock[row[0] + "/" + row[3] + "/" + row[8]];
+  }
+  // Rows A, A, B: every block holds A (group 1) twice as often as B (group 2).
+  for (int stratum = 1; stratum <= 4; ++stratum) {
+    for (int block = 0; block < 3; ++block) {
+      const std::string key = std::to_string(stratum) + "/" + std::to_string(block + 1) + "/";
+      EXPECT_EQ(perBlock[key + "1"], sizes[block] * 2 / 3) << key;
+      EXPECT_EQ(perBlock[key + "2"], sizes[block] / 3) << key;
+    }
+  }
+}
+
+TEST(CsvListing, GroupNumbersFollowTheFirstOccurrenceOfEachName) {
+  RandomizationSettings settings = walkSettings({"B", "A", "B", "C"}, {8}, 4);
+  EXPECT_EQ(distinctGroupNames(settings), (std::vector<std::string>{"B", "A", "C"}));
+  std::ostringstream out;
+  CsvListing csv(out, settings, Stratification{});
+  walkStrata(settings, Stratification{}, 7, {&csv});
+  const auto rows = plainCsvRows(out.str());
+  ASSERT_EQ(rows.size(), 9u);
+  const std::map<std::string, std::string> number = {{"B", "1"}, {"A", "2"}, {"C", "3"}};
+  std::map<std::string, int> counts;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 7u);
+    EXPECT_EQ(rows[r][5], number.at(rows[r][6])) << rows[r][6];
+    ++counts[rows[r][6]];
+  }
+  EXPECT_EQ(counts, (std::map<std::string, int>{{"A", 2}, {"B", 4}, {"C", 2}}));
+}
+
+}  // namespace
+}  // namespace sortilex

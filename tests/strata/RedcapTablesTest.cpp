@@ -1,0 +1,156 @@
+#include "strata/RedcapTables.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "strata/CsvListing.h"
+#include "tests/strata/StrataWalk.h"
+
+namespace sortilex {
+namespace {
+
+using testing::plainCsvRows;
+using testing::walkSettings;
+using testing::walkStrata;
+
+StratumFactor factor(std::string name, std::string field, std::vector<StratumLevel> levels,
+                     bool dataAccessGroup = false) {
+  return StratumFactor{std::move(name), std::move(field), dataAccessGroup, std::move(levels)};
+}
+
+// Sex (default codes), Site as the data access group (its groups' IDs), Stage (text codes);
+// groups Drug, Drug, Placebo with Placebo coded "pl".
+struct TwoFactorsAndASite {
+  Stratification strata{{factor("Sex", "sex", {{"F", ""}, {"M", ""}}),
+                         factor("Site", "", {{"Leeds", "9147"}, {"York", "9148"}}, true),
+                         factor("Stage", "stage", {{"I", "early"}, {"II", "late"}})}};
+  RedcapCodes codes{"arm", {"", "pl"}};
+  RandomizationSettings settings = walkSettings({"Drug", "Drug", "Placebo"}, {3, 6}, 4);
+};
+
+TEST(RedcapTable, ColumnsAndRawCodesFollowTheListing) {
+  TwoFactorsAndASite model;
+  ASSERT_FALSE(redcapTablesProblem(model.strata, distinctGroupNames(model.settings), model.codes));
+  std::ostringstream table;
+  std::ostringstream listing;
+  RedcapTable redcap(table, model.settings, model.strata, model.codes);
+  CsvListing csv(listing, model.settings, model.strata);
+  walkStrata(model.settings, model.strata, 42, {&redcap, &csv});
+
+  const auto rows = plainCsvRows(table.str());
+  const auto listed = plainCsvRows(listing.str());
+  ASSERT_EQ(rows.size(), 1u + 8u * 9u);
+  ASSERT_EQ(listed.size(), rows.size());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"arm", "sex", "stage", "redcap_data_access_group"}));
+  const std::map<std::string, std::string> code = {
+      {"Drug", "1"},  {"Placebo", "pl"}, {"F", "1"},        {"M", "2"},
+      {"I", "early"}, {"II", "late"},    {"Leeds", "9147"}, {"York", "9148"}};
+  for (size_t r = 1; r < rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    // The listing: stratum, Sex, Site, Stage, block, block_size, position, subject, code,
+    // group_number, group.
+    ASSERT_EQ(listed[r].size(), 11u);
+    EXPECT_EQ(rows[r], (std::vector<std::string>{code.at(listed[r][10]), code.at(listed[r][1]),
+                                                 code.at(listed[r][3]), code.at(listed[r][2])}));
+  }
+}
+
+TEST(RedcapTable, DevelopmentAndProductionTablesDiffer) {
+  TwoFactorsAndASite model;
+  auto tableOf = [&model](uint64_t seed) {
+    std::ostringstream out;
+    RedcapTable table(out, model.settings, model.strata, model.codes);
+    walkStrata(model.settings, model.strata, seed, {&table});
+    return out.str();
+  };
+  const uint64_t seed = 20261218;
+  const std::string production = tableOf(seed);
+  EXPECT_EQ(production, tableOf(seed));
+  const std::string development = tableOf(developmentSeed(seed));
+  EXPECT_NE(development, production);
+  // Same columns and strata, only the allocation differs.
+  const auto dev = plainCsvRows(development);
+  const auto prod = plainCsvRows(production);
+  ASSERT_EQ(dev.size(), prod.size());
+  for (size_t r = 0; r < dev.size(); ++r) {
+    EXPECT_EQ(std::vector<std::string>(dev[r].begin() + 1, dev[r].end()),
+              std::vector<std::string>(prod[r].begin() + 1, prod[r].end()));
+  }
+  EXPECT_EQ(redcapTablePath("trial", true), "trial_development.csv");
+  EXPECT_EQ(redcapTablePath("out/trial", false), "out/trial_production.csv");
+}
+
+TEST(RedcapTable, WithoutStrataOnlyTheRandomisationField) {
+  RandomizationSettings settings = walkSettings({"A", "B"}, {4}, 2);
+  const RedcapCodes codes{"rand_group", {"10", "20"}};
+  std::ostringstream out;
+  RedcapTable table(out, settings, Stratification{}, codes);
+  walkStrata(settings, Stratification{}, 1, {&table});
+  const auto rows = plainCsvRows(out.str());
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], std::vector<std::string>{"rand_group"});
+  int tens = 0;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 1u);
+    EXPECT_TRUE(rows[r][0] == "10" || rows[r][0] == "20") << rows[r][0];
+    tens += rows[r][0] == "10";
+  }
+  EXPECT_EQ(tens, 2);
+}
+
+TEST(RedcapTable, RefusesFieldNamesAndCodesREDCapWouldNotTake) {
+  struct Case {
+    const char* what;
+    void (*change)(TwoFactorsAndASite&);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"as it is", [](TwoFactorsAndASite&) {}, ""},
+      {"bad randomisation field", [](TwoFactorsAndASite& m) { m.codes.randomisationField = "Arm"; },
+       "The randomisation field name \"Arm\" is not a REDCap field name: lower-case letters, "
+       "digits and underscores, starting with a letter, at most 100 characters."},
+      {"no randomisation field", [](TwoFactorsAndASite& m) { m.codes.randomisationField = ""; },
+       "The randomisation field name \"\" is not a REDCap field name: lower-case letters, "
+       "digits and underscores, starting with a letter, at most 100 characters."},
+      {"factor without field", [](TwoFactorsAndASite& m) { m.strata.factors[2].fieldName = ""; },
+       "Factor \"Stage\" needs its REDCap field name."},
+      {"field twice", [](TwoFactorsAndASite& m) { m.strata.factors[2].fieldName = "sex"; },
+       "The REDCap field name \"sex\" is used twice."},
+      {"factor field is the randomisation field",
+       [](TwoFactorsAndASite& m) { m.strata.factors[0].fieldName = "arm"; },
+       "The REDCap field name \"arm\" is used twice."},
+      {"bad factor field", [](TwoFactorsAndASite& m) { m.strata.factors[0].fieldName = "1sex"; },
+       "The REDCap field name \"1sex\" of factor \"Sex\" is not valid: lower-case letters, "
+       "digits and underscores, starting with a letter, at most 100 characters."},
+      {"too many group codes", [](TwoFactorsAndASite& m) { m.codes.groupCodes.push_back("x"); },
+       "There are 3 group codes for 2 distinct group names."},
+      {"bad group code", [](TwoFactorsAndASite& m) { m.codes.groupCodes[1] = "pl acebo"; },
+       "The code \"pl acebo\" of group \"Placebo\" is no REDCap choice code: a whole number, or "
+       "up to 100 letters, digits and underscores."},
+      {"group code equal to a default", [](TwoFactorsAndASite& m) { m.codes.groupCodes[1] = "1"; },
+       "Groups \"Drug\" and \"Placebo\" have the same code \"1\"."},
+      {"data access group text code",
+       [](TwoFactorsAndASite& m) { m.strata.factors[1].levels[1].code = "york"; },
+       "The code \"york\" of level 2 of factor \"Site\" is no data access group ID: the IDs are "
+       "whole numbers, as REDCap's allocation table template shows them."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoFactorsAndASite model;
+    c.change(model);
+    const auto problem =
+        redcapTablesProblem(model.strata, distinctGroupNames(model.settings), model.codes);
+    if (c.message.empty()) {
+      EXPECT_FALSE(problem) << *problem;
+    } else {
+      ASSERT_TRUE(problem);
+      EXPECT_EQ(*problem, c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sortilex
