@@ -49,8 +49,9 @@ struct RandomizationSettings {
 
   /// The list seed the user gave, or none for a fresh seed for every list.
   std::optional<uint64_t> ListSeed;
-  /// Whether a record is written beside every listing file.
+  /// Whether a record, and a balance report, are written beside every listing file.
   bool WriteRecords = true;
+  bool WriteReports = true;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

@@ -9,6 +9,8 @@
 #include "engine/ListSeed.h"
 #include "engine/RunsReport.h"
 #include "engine/SampleSize.h"
+#include "generation/ListingReport.h"
+#include "report/AllocationList.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -58,6 +60,8 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
   m_settings.MinPValue = 1.0f;
   m_settings.MaxPValue = 0.0f;
   m_recordFailed = false;
+  m_figures.reset();
+  m_allocation.reset();
   // Without a whole list the counters still hold their starting values, so no report then.
   if (!generateRandomList(frontEnd, destination)) return false;
   if (m_settings.PerformRuns) {
@@ -108,10 +112,21 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
             m_settings.PerformRuns ? std::optional<float>(m_settings.SigLevel) : std::nullopt},
         groupCounts(m_settings)};
   }
+  std::optional<AllocationRecorder> recorder;
+  if (m_settings.WriteReports || frontEnd.wantsFigures()) recorder.emplace(m_settings);
   try {
     const SubjectCodes codes = CreateCodeArr(m_settings, random, m_table);
-    const ListingJob job{m_settings, codes, random, m_messages, record ? &*record : nullptr};
+    const ListingJob job{m_settings,
+                         codes,
+                         random,
+                         m_messages,
+                         record ? &*record : nullptr,
+                         recorder ? &*recorder : nullptr};
     if (!destination.deliver(job)) return false;
+    if (recorder) {
+      m_allocation = recorder->takeList();
+      m_figures = listFigures(*m_allocation, seed);
+    }
   } catch (const SortilexError& error) {
     m_messages.showMessage(errorReportText(error));
     return false;
@@ -131,6 +146,19 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
   } else if (file) {
     // A record of an earlier list would no longer describe the file beside it.
     std::filesystem::remove(recordPathFor(file->path), ec);
+  }
+  // The report comes after the listing and its record.
+  if (file && m_settings.WriteReports && m_figures) {
+    try {
+      writeListingReport(file->path, reportInputs(m_settings, seed, file->path), *m_allocation,
+                         *m_figures);
+      frontEnd.reportWritten(reportPathFor(file->path));
+    } catch (const SortilexError& error) {
+      m_messages.showMessage(errorReportText(error));
+      m_recordFailed = true;
+    }
+  } else if (file) {
+    std::filesystem::remove(reportPathFor(file->path), ec);
   }
   destination.finish();
   frontEnd.listMade(seed);

@@ -11,6 +11,8 @@
 #include "options/OptionsState.h"
 #include "output/ListingRecord.h"
 #include "output/Listings.h"
+#include "report/AllocationList.h"
+#include "report/BalanceFigures.h"
 #include "settings/SettingsFile.h"
 
 namespace sortilex {
@@ -48,6 +50,10 @@ class GenerationFrontEnd {
   virtual bool reviewOptions(OptionsState& options, RandomSource& random) = 0;
   /// A whole list of this seed was delivered.
   virtual void listMade(uint64_t seed) { (void)seed; }
+  /// The balance report of the list was written beside its file.
+  virtual void reportWritten(const std::string& path) { (void)path; }
+  /// Whether the front end wants the list's figures even without a report file.
+  virtual bool wantsFigures() const { return false; }
   /// The decimal separator of the runs test report.
   virtual std::string decimalPoint() const { return "."; }
 };
@@ -73,8 +79,13 @@ class Generation {
   /// True when a whole list was delivered.
   bool run(GenerationFrontEnd& frontEnd, ListingDestination& destination);
 
-  /// After run: whether a record that was due could not be written (it was reported).
+  /// After run: whether a record or report that was due could not be written (it was
+  /// reported).
   bool recordFailed() const { return m_recordFailed; }
+  /// After run: the balance figures of the list, when a report or the front end wanted them.
+  const std::optional<BalanceFigures>& figures() const { return m_figures; }
+  /// After run: the list as the report reads it, when the figures were made.
+  const std::optional<AllocationList>& allocation() const { return m_allocation; }
 
  private:
   bool generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination);
@@ -85,6 +96,8 @@ class Generation {
   MessageSink& m_messages;
   const AlphaNumTable& m_table;
   bool m_recordFailed = false;
+  std::optional<BalanceFigures> m_figures;
+  std::optional<AllocationList> m_allocation;
 };
 
 }  // namespace sortilex

@@ -5,6 +5,7 @@
 
 #include "engine/ListSeed.h"
 #include "generation/Generation.h"
+#include "generation/ListingReport.h"
 #include "generation/PresetOptions.h"
 #include "output/ListingRecord.h"
 #include "util/FileRead.h"
@@ -64,7 +65,7 @@ std::string firstDifference(const std::string& expected, const std::string& foun
 
 }  // namespace
 
-std::string regenerateListing(const ListingRecord& record) {
+RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures) {
   RandomizationSettings settings;
   PlainSettingsModel model(settings);
   try {
@@ -74,6 +75,7 @@ std::string regenerateListing(const ListingRecord& record) {
   }
   settings.ListSeed = record.seed;
   settings.WriteRecords = false;
+  settings.WriteReports = withFigures;
   PresetOptions preset;
   preset.columns = record.options.columns;
   preset.cellSpacing = record.options.cellSpacing;
@@ -90,10 +92,35 @@ std::string regenerateListing(const ListingRecord& record) {
   if (!generation.run(frontEnd, destination)) {
     throw std::runtime_error("the record's inputs make no list: " + messages.all);
   }
-  return destination.bytes;
+  return RegeneratedList{destination.bytes, settings, generation.allocation(),
+                         generation.figures()};
 }
 
 Verification verifyListing(const std::string& listingPath, const std::string& recordPath) {
+  return verifyAndKeep(listingPath, recordPath, nullptr);
+}
+
+Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,
+                             const std::string& jsonPath, std::ostream& jsonOut) {
+  ListingRecord record;
+  Verification verified = verifyAndKeep(listingPath, recordPath, &record);
+  if (verified.status != 0) return verified;
+  try {
+    const RegeneratedList list = regenerateListing(record, true);
+    writeListingReport(listingPath, reportInputs(list.settings, record.seed, listingPath),
+                       *list.allocation, *list.figures);
+    if (!jsonPath.empty()) writeFiguresJson(jsonPath, *list.figures, jsonOut);
+  } catch (const SortilexError& error) {
+    return {1, "the report of " + listingPath + " cannot be written: " + errorReportText(error)};
+  } catch (const std::runtime_error& error) {
+    return {1, listingPath + ": " + error.what()};
+  }
+  return {0, "report: " + reportPathFor(listingPath) + " for the list of seed " +
+                 listSeedText(record.seed)};
+}
+
+Verification verifyAndKeep(const std::string& listingPath, const std::string& recordPath,
+                           ListingRecord* kept) {
   const std::string recordFile = recordPath.empty() ? recordPathFor(listingPath) : recordPath;
   ListingRecord record;
   try {
@@ -124,11 +151,12 @@ Verification verifyListing(const std::string& listingPath, const std::string& re
   }
   std::string expected;
   try {
-    expected = regenerateListing(record);
+    expected = regenerateListing(record, false).bytes;
   } catch (const std::runtime_error& error) {
     return {1, listingPath + ": " + error.what()};
   }
   if (expected == listing && hashMatches) {
+    if (kept) *kept = record;
     return {0, "verified: " + listingPath + " is the list of seed " + listSeedText(record.seed) +
                    " made by " + record.programName + " " + record.programVersion};
   }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <ostream>
 #include <string>
+
+#include "engine/RandomizationSettings.h"
+#include "output/ListingRecord.h"
+#include "report/AllocationList.h"
+#include "report/BalanceFigures.h"
 
 namespace sortilex {
 
@@ -16,8 +23,25 @@ struct Verification {
 /// byte.
 Verification verifyListing(const std::string& listingPath, const std::string& recordPath);
 
-/// The list a record describes, made again; raises std::runtime_error with the messages the
-/// generation gave when it cannot be made.
-std::string regenerateListing(const struct ListingRecord& record);
+/// The list a record describes, made again, with the figures of its balance report when asked.
+struct RegeneratedList {
+  std::string bytes;
+  RandomizationSettings settings;
+  std::optional<AllocationList> allocation;
+  std::optional<BalanceFigures> figures;
+};
+
+/// Makes the list again; raises std::runtime_error with the messages the generation gave when
+/// it cannot be made.
+RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures);
+
+/// verifyListing that also hands out the record of a listing it verified.
+Verification verifyAndKeep(const std::string& listingPath, const std::string& recordPath,
+                           ListingRecord* kept);
+
+/// `report LISTING [RECORD]`: verifies the listing as verifyListing does, then writes its
+/// balance report beside it (and its figures as JSON to jsonPath when not empty).
+Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,
+                             const std::string& jsonPath, std::ostream& jsonOut);
 
 }  // namespace sortilex

@@ -257,6 +257,7 @@ bool OptionsState::pressOK(OptionsView& view, MessageSink& messages, RandomSourc
     m_settings.ListSeed = seed->empty() ? std::nullopt : parseListSeed(*seed);
   }
   if (const auto records = view.writeRecordsTicked()) m_settings.WriteRecords = *records;
+  if (const auto reports = view.writeReportsTicked()) m_settings.WriteReports = *reports;
   return true;
 }
 

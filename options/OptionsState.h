@@ -69,6 +69,7 @@ class OptionsView {
   /// seed every time; nullopt keeps the stored choice (a view without that tab).
   virtual std::optional<std::string> seedChoiceText() const { return std::nullopt; }
   virtual std::optional<bool> writeRecordsTicked() const { return std::nullopt; }
+  virtual std::optional<bool> writeReportsTicked() const { return std::nullopt; }
 };
 
 /// What the options step needs of a front end: the options dialog, or the command line's values.

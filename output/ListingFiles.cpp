@@ -17,8 +17,43 @@ ListingKind listingKindForPath(std::string_view path) {
 
 namespace {
 
+/// Hands every event of the walk to the listing and to an observer.
+class TeeSink : public ListingSink {
+ public:
+  TeeSink(ListingSink& first, ListingSink& second) : m_first(first), m_second(second) {}
+  void blockStart(int blockNumber) override {
+    m_first.blockStart(blockNumber);
+    m_second.blockStart(blockNumber);
+  }
+  void cell(int column, std::string_view code, std::string_view groupName) override {
+    m_first.cell(column, code, groupName);
+    m_second.cell(column, code, groupName);
+  }
+  void blankCell(int column) override {
+    m_first.blankCell(column);
+    m_second.blankCell(column);
+  }
+  void newRow() override {
+    m_first.newRow();
+    m_second.newRow();
+  }
+  void blockEnd(int blockNumber, bool lastBlock) override {
+    m_first.blockEnd(blockNumber, lastBlock);
+    m_second.blockEnd(blockNumber, lastBlock);
+  }
+
+ private:
+  ListingSink& m_first;
+  ListingSink& m_second;
+};
+
 void walk(ListingJob job, ListingSink& sink) {
-  WalkBlocks(job.settings, job.codes, job.random, job.messages, sink);
+  if (!job.observer) {
+    WalkBlocks(job.settings, job.codes, job.random, job.messages, sink);
+    return;
+  }
+  TeeSink tee(sink, *job.observer);
+  WalkBlocks(job.settings, job.codes, job.random, job.messages, tee);
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ struct ListingJob {
   MessageSink& messages;
   /// How the list was made, for the records beside its files; none when records are off.
   const RecordInputs* record = nullptr;
+  /// Sees every event of the walk too (the balance report records the list this way).
+  ListingSink* observer = nullptr;
 };
 
 /// Listings into a stream or a string; they raise SortilexError from the walk.

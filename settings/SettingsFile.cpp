@@ -36,6 +36,8 @@ constexpr const char* kHeaderOutput = "[Output Option]";
 // The seed section after the value lines; recognised by its exact header where it must stand.
 constexpr std::string_view kHeaderSeed = "[Seed: empty for a new seed every time]";
 constexpr std::string_view kHeaderRecord = "[Record: 0-Off, 1-On]";
+// After the seed section (or in its place): whether a balance report goes beside every listing.
+constexpr std::string_view kHeaderReport = "[Report: 0-Off, 1-On]";
 
 constexpr float kLoadedSigLevel = 0.05f;
 
@@ -84,6 +86,12 @@ std::string_view usedBytes(std::string_view bytes) {
     const auto header = nextLine(bytes, pos);
     if (header && *header == kHeaderSeed) {
       for (int line = 1; line <= 4; ++line) raw.skip();
+    }
+    pos = raw.position();
+    const auto report = nextLine(bytes, pos);
+    if (report && *report == kHeaderReport) {
+      raw.skip();
+      raw.skip();
     }
   } catch (const SortilexError&) {
     return bytes;
@@ -142,6 +150,10 @@ std::string settingsFileText(const SettingsFileValues& values) {
     putLine(out, values.listSeed ? listSeedText(*values.listSeed) : std::string());
     putLine(out, kHeaderRecord);
     putNumber(out, values.writeRecords ? 1 : 0);
+  }
+  if (!values.writeReports) {
+    putLine(out, kHeaderReport);
+    putNumber(out, 0);
   }
   return out;
 }
@@ -222,8 +234,18 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
     if (recordLine != "0" && recordLine != "1") throw invalidPropertyValueError(kReadSource);
     records = recordLine == "1";
   }
+  bool reports = true;
+  next = lines.position();
+  const auto reportHeader = nextLine(text, next);
+  if (reportHeader && *reportHeader == kHeaderReport) {
+    lines.skip();
+    const std::string_view reportLine = lines.next();
+    if (reportLine != "0" && reportLine != "1") throw invalidPropertyValueError(kReadSource);
+    reports = reportLine == "1";
+  }
   target.setListSeed(seed);
   target.setWriteRecords(records);
+  target.setWriteReports(reports);
 
   target.setSigLevel(kLoadedSigLevel);
 }
@@ -305,6 +327,8 @@ void PlainSettingsModel::setListSeed(std::optional<uint64_t> seed) { m_settings.
 
 void PlainSettingsModel::setWriteRecords(bool on) { m_settings.WriteRecords = on; }
 
+void PlainSettingsModel::setWriteReports(bool on) { m_settings.WriteReports = on; }
+
 SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& settings) {
   SettingsFileValues values;
   values.numberOfGroups = settings.NumberOfGroups;
@@ -319,6 +343,7 @@ SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& set
   values.outputOption = settings.OutputOption;
   values.listSeed = settings.ListSeed;
   values.writeRecords = settings.WriteRecords;
+  values.writeReports = settings.WriteReports;
   return values;
 }
 

@@ -39,6 +39,8 @@ class SettingsApplyTarget {
   /// time; a file without the section gives none and records on.
   virtual void setListSeed(std::optional<uint64_t> seed) = 0;
   virtual void setWriteRecords(bool on) = 0;
+  /// The report section after the seed section; a file without it gives reports on.
+  virtual void setWriteReports(bool on) = 0;
 };
 
 /// What the writer stores, taken from the main window (names as shown in the grid) and the
@@ -56,6 +58,7 @@ struct SettingsFileValues {
   OutputKind outputOption = OutputKind::ToFile;
   std::optional<uint64_t> listSeed;
   bool writeRecords = true;
+  bool writeReports = true;
 };
 
 /// The settings file's text, 19 + G lines each ended by CR LF, then the seed section when the
@@ -102,6 +105,7 @@ class PlainSettingsModel : public SettingsApplyTarget {
   void setSigLevel(float level) override;
   void setListSeed(std::optional<uint64_t> seed) override;
   void setWriteRecords(bool on) override;
+  void setWriteReports(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   const RandomizationSettings& settings() const { return m_settings; }

@@ -13,7 +13,8 @@ GenerateCommand::GenerateCommand(PlainSettingsModel& model, OptionsState& option
                                  const AlphaNumTable& table, QWidget* mainWindow,
                                  std::function<void()> focusSampleSize,
                                  std::function<void(uint64_t)> showListSeed,
-                                 std::function<void(int16_t)> focusGroupRow)
+                                 std::function<void(int16_t)> focusGroupRow,
+                                 std::function<void(const std::string&)> reportWritten)
     : m_settings(model.settings()),
       m_destinations(destinations),
       m_services(services),
@@ -21,6 +22,7 @@ GenerateCommand::GenerateCommand(PlainSettingsModel& model, OptionsState& option
       m_focusSampleSize(std::move(focusSampleSize)),
       m_showListSeed(std::move(showListSeed)),
       m_focusGroupRow(std::move(focusGroupRow)),
+      m_reportWritten(std::move(reportWritten)),
       m_generation(model, options, services.messages, table) {}
 
 void GenerateCommand::mnuSequence_Click(int index) {
@@ -40,6 +42,10 @@ bool GenerateCommand::reviewOptions(OptionsState& options, RandomSource& random)
 
 void GenerateCommand::groupNameRefused(int16_t row) {
   if (m_focusGroupRow) m_focusGroupRow(row);
+}
+
+void GenerateCommand::reportWritten(const std::string& path) {
+  if (m_reportWritten) m_reportWritten(path);
 }
 
 void GenerateCommand::listMade(uint64_t seed) {

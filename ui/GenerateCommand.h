@@ -24,7 +24,8 @@ class GenerateCommand : private GenerationFrontEnd {
                   const AlphaNumTable& table, QWidget* mainWindow,
                   std::function<void()> focusSampleSize,
                   std::function<void(uint64_t)> showListSeed = {},
-                  std::function<void(int16_t)> focusGroupRow = {});
+                  std::function<void(int16_t)> focusGroupRow = {},
+                  std::function<void(const std::string&)> reportWritten = {});
 
   /// Does work only for index 2 (Generate); the button calls it with 2 as well.
   void mnuSequence_Click(int index);
@@ -33,6 +34,7 @@ class GenerateCommand : private GenerationFrontEnd {
   // GenerationFrontEnd
   void sampleSizeRefused() override;
   void groupNameRefused(int16_t row) override;
+  void reportWritten(const std::string& path) override;
   bool reviewOptions(OptionsState& options, RandomSource& random) override;
   void listMade(uint64_t seed) override;
   std::string decimalPoint() const override;
@@ -44,6 +46,7 @@ class GenerateCommand : private GenerationFrontEnd {
   std::function<void()> m_focusSampleSize;
   std::function<void(uint64_t)> m_showListSeed;
   std::function<void(int16_t)> m_focusGroupRow;
+  std::function<void(const std::string&)> m_reportWritten;
   Generation m_generation;
 };
 

@@ -72,8 +72,11 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   m_generate = std::make_unique<GenerateCommand>(
       m_model, m_options, *m_destinations, m_services, m_alphaNumChars, this,
       [this] { SampSizeTxt->setFocus(Qt::OtherFocusReason); },
-      [this](uint64_t seed) { showListSeed(seed); },
-      [this](int16_t row) { m_names->editRow(row); });
+      [this](uint64_t seed) { showListSeed(seed); }, [this](int16_t row) { m_names->editRow(row); },
+      [this](const std::string& path) {
+        m_lastReport = path;
+        mnuReport->setEnabled(true);
+      });
 
   // The end of the user's session closes the window without a close event on some desktops.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -209,6 +212,10 @@ void Form1::buildMenus() {
   mnuOutput[0]->setChecked(true);
   mnuSequence[1] = menuItem(sequence, "mnuSequence1", "-");
   mnuSequence[2] = menuItem(sequence, "mnuSequence2", "&Generate");
+  // After the Part's items, so their indices stay.
+  mnuReport = menuItem(sequence, "mnuReport", "&Report of Last List");
+  mnuReport->setEnabled(false);
+  connect(mnuReport, &QAction::triggered, this, [this] { mnuReport_Click(); });
   connect(mnuSequence[2], &QAction::triggered, this, [this] { m_generate->mnuSequence_Click(2); });
 
   QMenu* help = menuBar()->addMenu("&Help");
@@ -354,6 +361,10 @@ void Form1::showListSeed(uint64_t seed) {
   cmdCopySeed->setEnabled(true);
 }
 
+void Form1::mnuReport_Click() {
+  if (!m_lastReport.empty()) m_services.shell.OpenInBrowser(m_lastReport, this);
+}
+
 void Form1::cmdCopySeed_Click() {
   if (m_lastSeed) m_services.clipboard.CopyToClipboard(listSeedText(*m_lastSeed));
 }
@@ -404,5 +415,6 @@ void Form1::clickOutputItem(int16_t index) { mnuOutput_Click(index); }
 void Form1::setSigLevel(float level) { m_model.setSigLevel(level); }
 void Form1::setListSeed(std::optional<uint64_t> seed) { m_model.setListSeed(seed); }
 void Form1::setWriteRecords(bool on) { m_model.setWriteRecords(on); }
+void Form1::setWriteReports(bool on) { m_model.setWriteReports(on); }
 
 }  // namespace sortilex

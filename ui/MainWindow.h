@@ -46,6 +46,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void cmdGenerate_Click();
   /// File > "Verify Listing...": checks a listing file against its record.
   void mnuVerify_Click();
+  /// Sequence > "Report of Last List": opens the report page of the last list written to a file.
+  void mnuReport_Click();
   /// Copies the seed of the last list to the clipboard.
   void cmdCopySeed_Click();
 
@@ -70,6 +72,7 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void setSigLevel(float level) override;
   void setListSeed(std::optional<uint64_t> seed) override;
   void setWriteRecords(bool on) override;
+  void setWriteReports(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   OptionsState& options() { return m_options; }
@@ -114,6 +117,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   QLabel* lblSeed = nullptr;
   QPushButton* cmdCopySeed = nullptr;
   QAction* mnuVerify = nullptr;
+  QAction* mnuReport = nullptr;
+  std::string m_lastReport;
   std::optional<uint64_t> m_lastSeed;
 
   QAction* mnuFile[4] = {};

@@ -40,8 +40,9 @@ CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<s
 /// The first argument that looks like an option but names none of ours, for the usage message.
 std::string firstUnknownOption(const std::vector<std::string>& args) {
   static const char* const kKnown[] = {
-      "-o",          "--output", "--format", "--columns", "--cell-spacing",
-      "--runs-test", "--seed",   "--border", "--record",  "--no-record"};
+      "-o",          "--output",    "--format",     "--columns", "--cell-spacing",
+      "--runs-test", "--seed",      "--border",     "--record",  "--no-record",
+      "--report",    "--no-report", "--report-json"};
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg.size() < 2 || arg[0] != '-') continue;
@@ -75,16 +76,26 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   textOption(app, "--cell-spacing", cellSpacing);
   textOption(app, "--runs-test", level);
   textOption(app, "--seed", seed);
-  bool border = false, record = false, noRecord = false;
+  std::optional<std::string> reportJson;
+  textOption(app, "--report-json", reportJson);
+  bool border = false, record = false, noRecord = false, report = false, noReport = false;
   app.add_flag("--border", border)->disable_flag_override();
   app.add_flag("--record", record)->disable_flag_override();
   app.add_flag("--no-record", noRecord)->disable_flag_override();
+  app.add_flag("--report", report)->disable_flag_override();
+  app.add_flag("--no-report", noReport)->disable_flag_override();
   std::vector<std::string> positional;
   app.add_option("SETTINGS", positional);
 
   CLI::App* verify = app.add_subcommand("verify", "checks a listing against its record");
   std::vector<std::string> verifyArgs;
   verify->add_option("LISTING", verifyArgs);
+  CLI::App* reportCommand =
+      app.add_subcommand("report", "writes the balance report of a listing from its record");
+  std::vector<std::string> reportArgs;
+  reportCommand->add_option("LISTING", reportArgs);
+  std::optional<std::string> reportCommandJson;
+  textOption(*reportCommand, "--report-json", reportCommandJson);
 
   // CLI11 reads the arguments from the back.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -107,13 +118,20 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
     return result;
   };
 
-  if (*verify) {
-    options.command = CliCommand::Verify;
-    if (verifyArgs.empty()) return fail("verify needs the listing file");
-    if (verifyArgs.size() > 2) return fail("verify takes a listing file and at most a record");
-    if (verifyArgs[0].empty()) return fail("the listing file name is empty");
-    options.listingPath = verifyArgs[0];
-    if (verifyArgs.size() == 2) options.recordPath = verifyArgs[1];
+  if (verify->parsed() || reportCommand->parsed()) {
+    const bool isVerify = verify->parsed();
+    const std::vector<std::string>& rest = isVerify ? verifyArgs : reportArgs;
+    const std::string name = isVerify ? "verify" : "report";
+    options.command = isVerify ? CliCommand::Verify : CliCommand::Report;
+    if (rest.empty()) return fail(name + " needs the listing file");
+    if (rest.size() > 2) return fail(name + " takes a listing file and at most a record");
+    if (rest[0].empty()) return fail("the listing file name is empty");
+    options.listingPath = rest[0];
+    if (rest.size() == 2) options.recordPath = rest[1];
+    if (reportCommandJson) {
+      if (reportCommandJson->empty()) return fail("option --report-json needs a path");
+      options.reportJsonPath = *reportCommandJson;
+    }
     return result;
   }
 
@@ -142,6 +160,12 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   options.border = border;
   if (record && noRecord) return fail("--record and --no-record cannot both be given");
   if (record || noRecord) options.record = record;
+  if (report && noReport) return fail("--report and --no-report cannot both be given");
+  if (report || noReport) options.report = report;
+  if (reportJson) {
+    if (reportJson->empty()) return fail("option --report-json needs a path");
+    options.reportJsonPath = *reportJson;
+  }
 
   if (positional.empty()) return fail("a settings file is needed");
   if (positional.size() > 1) return fail("only one settings file can be given");
@@ -153,6 +177,7 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
 std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
          "       sortilex-cli verify LISTING [RECORD]\n"
+         "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
          "listing file is the list its record describes.\n"
          "\n"
@@ -172,11 +197,17 @@ std::string cliUsageText() {
          "  --record, --no-record\n"
          "                       write (or not) PATH.record.json beside a listing file; by\n"
          "                       default as the settings file says (on when it says nothing)\n"
+         "  --report, --no-report\n"
+         "                       write (or not) PATH.report.htm, the balance and\n"
+         "                       predictability report, beside a listing file; by default as\n"
+         "                       the settings file says (on when it says nothing)\n"
+         "  --report-json PATH   the report's figures as JSON (\"-\": standard output)\n"
          "  --help, --version\n"
          "\n"
          "verify LISTING [RECORD]: RECORD defaults to LISTING.record.json. Checks the\n"
          "listing's SHA-256 against the record and makes the list again from the record's\n"
-         "settings, options and seed.\n"
+         "settings, options and seed. report LISTING [RECORD]: verifies the same way, then\n"
+         "writes LISTING.report.htm (and --report-json PATH) for it.\n"
          "\n"
          "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
          "the options or the generation check refused, or a record could not be written\n"

@@ -10,7 +10,7 @@
 namespace sortilex {
 
 /// What the tool is asked to do: write a list, or verify a listing against its record.
-enum class CliCommand { Generate, Verify };
+enum class CliCommand { Generate, Verify, Report };
 
 struct CliOptions {
   CliCommand command = CliCommand::Generate;
@@ -23,7 +23,9 @@ struct CliOptions {
   std::optional<std::string> runsTestLevel;  // the level text, as typed
   std::optional<uint64_t> seed;
   std::optional<bool> record;  // --record or --no-record; none leaves it to the settings file
-  // verify LISTING [RECORD]
+  std::optional<bool> report;  // --report or --no-report, likewise
+  std::string reportJsonPath;  // --report-json PATH ("-": standard output); empty: none
+  // verify LISTING [RECORD], report LISTING [RECORD]
   std::string listingPath;
   std::string recordPath;  // empty: LISTING.record.json
   bool help = false;

@@ -8,6 +8,7 @@
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "generation/Generation.h"
+#include "generation/ListingReport.h"
 #include "generation/PresetOptions.h"
 #include "generation/Verification.h"
 #include "options/OptionsState.h"
@@ -30,6 +31,8 @@ class CliFrontEnd : public PresetFrontEnd {
                        settings, messages),
         m_messages(messages) {}
   void listMade(uint64_t seed) override { m_messages.showMessage("Seed: " + listSeedText(seed)); }
+  bool wantsFigures() const override { return m_wantsFigures; }
+  bool m_wantsFigures = false;
 
  private:
   MessageSink& m_messages;
@@ -89,7 +92,10 @@ std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& m
 }
 
 int runVerify(const CliOptions& options, std::ostream& out, MessageSink& messages) {
-  const Verification result = verifyListing(options.listingPath, options.recordPath);
+  const Verification result =
+      options.command == CliCommand::Report
+          ? reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath, out)
+          : verifyListing(options.listingPath, options.recordPath);
   if (result.status == 0) {
     out << result.message << "\n";
     out.flush();
@@ -102,7 +108,7 @@ int runVerify(const CliOptions& options, std::ostream& out, MessageSink& message
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) {
-  if (options.command == CliCommand::Verify) return runVerify(options, out, messages);
+  if (options.command != CliCommand::Generate) return runVerify(options, out, messages);
 
   // The help page is the program's own, as in the desktop program's save dialog.
   if (options.outputPath != "-") {
@@ -127,14 +133,25 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   // The command line overrides the settings file's seed and record choice.
   if (options.seed) settings.ListSeed = options.seed;
   if (options.record) settings.WriteRecords = *options.record;
+  if (options.report) settings.WriteReports = *options.report;
 
   OptionsState state(settings);
   const AlphaNumTable table = BuildAlphaNumChar();
   CliFrontEnd frontEnd(options, settings, messages);
+  frontEnd.m_wantsFigures = !options.reportJsonPath.empty();
   CliDestination destination(*format, options.outputPath, out);
   Generation generation(model, state, messages, table);
   if (!generation.run(frontEnd, destination)) return kExitRefused;
-  return generation.recordFailed() ? kExitRefused : kExitWritten;
+  int status = generation.recordFailed() ? kExitRefused : kExitWritten;
+  if (!options.reportJsonPath.empty() && generation.figures()) {
+    try {
+      writeFiguresJson(options.reportJsonPath, *generation.figures(), out);
+    } catch (const SortilexError& error) {
+      messages.showMessage(errorReportText(error));
+      status = kExitRefused;
+    }
+  }
+  return status;
 }
 
 }  // namespace sortilex

@@ -322,7 +322,8 @@ void frmOptions::setTabOrder() {
       m_seqRandOpt[1],  m_seqRandOpt[0], m_alphaNumOpt[2], m_alphaNumOpt[1], m_alphaNumOpt[0],
       m_blkOpt[0],      m_blkOpt[1],     m_eqBlockSizeTxt, m_blkOpt[2],      m_unEqBlockSizeTxt,
       m_blkOpt[3],      m_colHsb,        m_tableBorderChk, m_cellSpHsb,      m_levelTxt,
-      m_performRunsChk, m_newSeedOpt,    m_fixedSeedOpt,   m_seedTxt,        m_writeRecordsChk};
+      m_performRunsChk, m_newSeedOpt,    m_fixedSeedOpt,   m_seedTxt,        m_writeRecordsChk,
+      m_writeReportsChk};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -364,6 +365,7 @@ void frmOptions::showOpened() {
                                : QString());
   m_seedTxt->setEnabled(fixedSeed);
   m_writeRecordsChk->setChecked(m_settings.WriteRecords);
+  m_writeReportsChk->setChecked(m_settings.WriteReports);
   showDefaultPointer();
 }
 
@@ -397,6 +399,10 @@ void frmOptions::buildSeedPanel(QWidget* panel) {
       make<QCheckBox>(panel, "chkWriteRecord", "&Write a record beside every listing file");
   placeTwips(m_writeRecordsChk, 360, 2400, 3975, 255);
   fitCaption(m_writeRecordsChk);
+  m_writeReportsChk =
+      make<QCheckBox>(panel, "chkWriteReport", "Write a balance report beside every l&isting file");
+  placeTwips(m_writeReportsChk, 360, 2760, 3975, 255);
+  fitCaption(m_writeReportsChk);
 }
 
 std::optional<std::string> frmOptions::seedChoiceText() const {
@@ -406,6 +412,10 @@ std::optional<std::string> frmOptions::seedChoiceText() const {
 
 std::optional<bool> frmOptions::writeRecordsTicked() const {
   return m_writeRecordsChk->isChecked();
+}
+
+std::optional<bool> frmOptions::writeReportsTicked() const {
+  return m_writeReportsChk->isChecked();
 }
 
 void frmOptions::showPanel(int index) {

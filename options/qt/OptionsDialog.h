@@ -38,6 +38,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   int16_t cellSpacingValue() const override;
   std::optional<std::string> seedChoiceText() const override;
   std::optional<bool> writeRecordsTicked() const override;
+  std::optional<bool> writeReportsTicked() const override;
 
   /// Cancel, Esc and the close box all end here, so nothing unvalidated is kept.
   void reject() override;
@@ -87,6 +88,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   QRadioButton* m_fixedSeedOpt = nullptr;
   QLineEdit* m_seedTxt = nullptr;
   QCheckBox* m_writeRecordsChk = nullptr;
+  QCheckBox* m_writeReportsChk = nullptr;
   QPushButton* m_okCmd = nullptr;
   QPushButton* m_cancelCmd = nullptr;
   QPushButton* m_applyCmd = nullptr;

@@ -163,9 +163,12 @@ TEST_F(Records, TheRecordHoldsHowTheListWasMade) {
 TEST_F(Records, RecordsCanBeTurnedOffAndAreNeverLeftStale) {
   writeList("list.txt", {"--seed", "1"});
   ASSERT_TRUE(fs::exists(path("list.txt.record.json")));
-  writeList("list.txt", {"--seed", "2", "--no-record"});
-  EXPECT_FALSE(fs::exists(path("list.txt.record.json")));  // it described the earlier list
-  // Standard output and devices get no record.
+  ASSERT_TRUE(fs::exists(path("list.txt.report.htm")));
+  writeList("list.txt", {"--seed", "2", "--no-record", "--no-report"});
+  // They described the earlier list.
+  EXPECT_FALSE(fs::exists(path("list.txt.record.json")));
+  EXPECT_FALSE(fs::exists(path("list.txt.report.htm")));
+  // Standard output and devices get neither.
   ASSERT_EQ(runCli({"--seed", "3", kThreeArms}).exitCode, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -22,8 +22,8 @@
 #include "output/ListingRecord.h"
 #include "settings/SettingsFile.h"
 #include "tests/robustness/BuildKind.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/robustness/SettingsText.h"
+#include "tests/support/ChildProcess.h"
 #include "util/Sha256.h"
 
 namespace sortilex {
@@ -120,6 +120,7 @@ class ListCrashSafety : public CrashSafety {
     m_newList = readAll(reference);
     fs::remove(reference);
     fs::remove(recordPathFor(reference.string()));
+    fs::remove(reference.string() + ".report.htm");
     ASSERT_NE(m_oldList, m_newList);
     ASSERT_GT(m_newList.size(), 100000u);
   }
@@ -191,12 +192,14 @@ class ListCrashSafety : public CrashSafety {
 TEST_F(ListCrashSafety, KilledListWriterLeavesTheOldOrTheCompleteNewList) {
   constexpr int kPoints = 60;
   const Outcome outcome = signalPoints(SIGKILL, kPoints);
-  const int stray = strayTemporaries({"list.txt", "list.txt.record.json", "crash.stg"});
+  const int stray =
+      strayTemporaries({"list.txt", "list.txt.record.json", "list.txt.report.htm", "crash.stg"});
   // An hour later, the next save into the folder removes what the killed ones left.
   ageEverything();
   const auto run = testing::runCli({"--seed", "3", "-o", m_target.string(), m_settings.string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const int strayLater = strayTemporaries({"list.txt", "list.txt.record.json", "crash.stg"});
+  const int strayLater =
+      strayTemporaries({"list.txt", "list.txt.record.json", "list.txt.report.htm", "crash.stg"});
   std::cout << "list: " << kPoints << " kill points, " << outcome.keptOld << " kept the old list, "
             << outcome.becameNew << " the new one; " << stray
             << " temporary files left by killed saves, " << strayLater
@@ -211,7 +214,8 @@ TEST_F(ListCrashSafety, InterruptedListWriterLeavesNoTemporaryFile) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     const Outcome outcome = signalPoints(sig, points);
-    const int stray = strayTemporaries({"list.txt", "list.txt.record.json", "crash.stg"});
+    const int stray =
+        strayTemporaries({"list.txt", "list.txt.record.json", "list.txt.report.htm", "crash.stg"});
     std::cout << strsignal(sig) << ": " << points << " points, " << outcome.endedBySignal
               << " ended by the signal, " << outcome.keptOld << " kept the old list, "
               << outcome.becameNew << " the new one; " << stray << " temporary files left\n";

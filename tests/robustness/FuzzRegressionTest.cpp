@@ -13,6 +13,7 @@
 
 #define FUZZ_FAIL() throw std::logic_error("property broken at " + std::to_string(__LINE__))
 #include "fuzz/BlockSizesFuzz.h"
+#include "fuzz/CliArgsFuzz.h"
 #include "fuzz/LeadingNumberFuzz.h"
 #include "fuzz/RecordReaderFuzz.h"
 #include "fuzz/SettingsReaderFuzz.h"
@@ -54,6 +55,16 @@ void replay(const std::vector<std::string>& inputs,
   }
 }
 
+// The argument lists of tests/data/robustness/cli-args.txt, NUL between arguments.
+std::vector<std::string> argumentLists() {
+  std::vector<std::string> lists;
+  for (std::string line : linesOf(kData / "robustness/cli-args.txt")) {
+    std::replace(line.begin(), line.end(), ' ', '\0');
+    lists.push_back(line);
+  }
+  return lists;
+}
+
 TEST(FuzzRegressions, ReplayThroughTheFuzzChecks) {
   struct Target {
     const char* name;
@@ -67,6 +78,7 @@ TEST(FuzzRegressions, ReplayThroughTheFuzzChecks) {
        fuzzcheck::fuzzBlockSizes},
       {"fuzz_settings_reader", filesIn(kData / "settings"), fuzzcheck::fuzzSettingsReader},
       {"fuzz_record_reader", filesIn(kData / "records"), fuzzcheck::fuzzRecordReader},
+      {"fuzz_cli_args", argumentLists(), fuzzcheck::fuzzCliArgs},
   };
   for (const Target& t : targets) {
     SCOPED_TRACE(t.name);

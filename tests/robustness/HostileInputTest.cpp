@@ -317,11 +317,12 @@ const HostileCase kCases[] = {
            return true;
          },
      .listName = "lists/list.txt",
-     .files = {"in.stg", "link.txt", "link.txt.record.json", "lists", "lists/list.txt"},
+     .files = {"in.stg", "link.txt", "link.txt.record.json", "link.txt.report.htm", "lists",
+               "lists/list.txt"},
      .checkDir = [](const fs::path& dir) { EXPECT_TRUE(fs::is_symlink(dir / "link.txt")); }},
     {.name = "output a name of 255 bytes",
      .settings = validFile,
-     .args = {"--no-record"},
+     .args = {"--no-record", "--no-report"},
      .exitCode = 0,
      .readerFails = false,
      .listName = kLongestName,
@@ -487,7 +488,8 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
         EXPECT_EQ(text.find("earlier"), std::string::npos);
         if (c.checkList) c.checkList(text);
       }
-      if (files.empty()) files = {"in.stg", "list.txt", "list.txt.record.json"};
+      if (files.empty())
+        files = {"in.stg", "list.txt", "list.txt.record.json", "list.txt.report.htm"};
     } else {
       EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
       if (files.empty()) files = {"in.stg"};  // no list, no temporary

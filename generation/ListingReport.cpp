@@ -1,0 +1,105 @@
+#include "generation/ListingReport.h"
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "engine/ListSeed.h"
+#include "report/ReportJson.h"
+#include "util/AtomicFile.h"
+#include "util/FileRead.h"
+#include "util/FloatText.h"
+#include "util/Sha256.h"
+#include "util/SortilexError.h"
+
+namespace sortilex {
+
+namespace {
+
+constexpr const char* kSource = "ListingReport";
+
+const char* codeKindText(AlphaNumKind kind) {
+  switch (kind) {
+    case AlphaNumKind::Alpha:
+      return "letters";
+    case AlphaNumKind::Numeric:
+      return "digits";
+    case AlphaNumKind::Mixed:
+      return "letters and digits";
+  }
+  return "";
+}
+
+std::string blockText(const RandomizationSettings& settings) {
+  switch (settings.prBlockOption) {
+    case BlockOptionKind::OnlyOneBlock:
+      return "one block";
+    case BlockOptionKind::EqualSize:
+      return "blocks of " + settings.prEqBlockSize;
+    case BlockOptionKind::RandomSizesOf:
+      return "block sizes drawn from " + settings.prUnEqBlockSize;
+    case BlockOptionKind::RandomBlockSize:
+      return "random block sizes";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string reportPathFor(const std::string& listingPath) { return listingPath + ".report.htm"; }
+
+BalanceFigures listFigures(const AllocationList& list, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  return computeBalanceFigures(list, random);
+}
+
+ReportInputs reportInputs(const RandomizationSettings& settings, uint64_t seed,
+                          const std::string& listingPath) {
+  ReportInputs inputs;
+  std::string groups;
+  for (const std::string& name : settings.GroupNames) groups += (groups.empty() ? "" : ", ") + name;
+  inputs.settingsSummary = {
+      std::to_string(settings.NumberOfGroups) + " group rows: " + groups,
+      "sample size " + std::to_string(settings.SampleSize) + ", " + blockText(settings),
+      std::string(settings.CodeSeqRandom == SeqRandomKind::Random ? "random" : "sequential") +
+          " codes of " + std::to_string(settings.CodeLength) + " " +
+          codeKindText(settings.CodeAlphaNum),
+      settings.PerformRuns
+          ? "runs test at level " + floatText(settings.SigLevel, FloatNotation::Shortest)
+          : std::string("runs test off"),
+  };
+  inputs.seed = listSeedText(seed);
+  inputs.programVersion = std::string(kProgramTitle) + " " + SORTILEX_VERSION;
+  inputs.generatorVersion = std::string(kGeneratorName) + " " + std::to_string(kGeneratorVersion);
+  if (!listingPath.empty()) {
+    inputs.listingName = std::filesystem::path(listingPath).filename().string();
+    inputs.listingSha256 = sha256Hex(readFileBytes(listingPath, size_t{1} << 30, kSource));
+  }
+  return inputs;
+}
+
+void writeListingReport(const std::string& listingPath, const ReportInputs& inputs,
+                        const AllocationList& list, const BalanceFigures& figures) {
+  std::ostringstream page;
+  writeReportPage(page, inputs, list, figures);
+  const std::string bytes = page.str();
+  writeFileAtomically(
+      reportPathFor(listingPath),
+      [&bytes](std::ostream& out) { out.write(bytes.data(), std::streamsize(bytes.size())); },
+      kSource);
+}
+
+void writeFiguresJson(const std::string& path, const BalanceFigures& figures, std::ostream& out) {
+  const std::string json = reportJson(figures) + "\n";
+  if (path == "-") {
+    out << json;
+    out.flush();
+    if (!out) throw fileAccessError(kSource, "standard output");
+    return;
+  }
+  writeFileAtomically(
+      path, [&json](std::ostream& file) { file.write(json.data(), std::streamsize(json.size())); },
+      kSource);
+}
+
+}  // namespace sortilex
