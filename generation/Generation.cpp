@@ -101,8 +101,10 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
   }
   if (!CanGenerate(m_settings, m_messages)) return false;
 
+  // How the list is made, for its record and for a report made again from it (a copy saved from
+  // the output window).
   std::optional<RecordInputs> record;
-  if (m_settings.WriteRecords) {
+  if (m_settings.WriteRecords || m_settings.WriteReports) {
     SettingsFileValues values = PlainSettingsModel::valuesOf(m_settings);
     values.listSeed = seed;  // the record's settings make this very list again
     record = RecordInputs{
@@ -136,7 +138,7 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
   std::optional<ListingFile> file = destination.writtenFile();
   std::error_code ec;
   if (file && !std::filesystem::is_regular_file(file->path, ec)) file.reset();
-  if (file && record) {
+  if (file && m_settings.WriteRecords) {
     try {
       writeListingRecord(file->path, file->format, *record);
     } catch (const SortilexError& error) {

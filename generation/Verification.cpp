@@ -100,6 +100,18 @@ Verification verifyListing(const std::string& listingPath, const std::string& re
   return verifyAndKeep(listingPath, recordPath, nullptr);
 }
 
+void writeReportOfCopy(const std::string& copyPath, ListingFormat format,
+                       const RecordInputs& inputs) {
+  ListingRecord record;
+  record.seed = inputs.seed;
+  record.settingsText = inputs.settingsText;
+  record.options = inputs.options;
+  record.kind = format;
+  const RegeneratedList list = regenerateListing(record, true);
+  writeListingReport(copyPath, reportInputs(list.settings, inputs.seed, copyPath),
+                     *list.allocation, *list.figures);
+}
+
 Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,
                              const std::string& jsonPath, std::ostream& jsonOut) {
   ListingRecord record;

@@ -39,6 +39,12 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
 Verification verifyAndKeep(const std::string& listingPath, const std::string& recordPath,
                            ListingRecord* kept);
 
+/// The balance report beside a copy of a list (the output window's Save), made from the inputs
+/// of the list by making it again; raises SortilexError, or std::runtime_error when the inputs
+/// make no list.
+void writeReportOfCopy(const std::string& copyPath, ListingFormat format,
+                       const RecordInputs& inputs);
+
 /// `report LISTING [RECORD]`: verifies the listing as verifyListing does, then writes its
 /// balance report beside it (and its figures as JSON to jsonPath when not empty).
 Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,

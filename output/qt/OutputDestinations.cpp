@@ -88,8 +88,10 @@ bool OutputDestinations::OutputToWindow(ListingJob job) {
   writeListingFile(ListingFormat::Window, path, job);
   OutputFrm window(m_services, m_mainWindow);
   window.setDeleteOnClose(true);
-  // A copy saved from the window gets the record of this list.
-  if (job.record) window.setRecordInputs(*job.record);
+  // A copy saved from the window gets the record and the report of this list.
+  if (job.record) {
+    window.setRecordInputs(*job.record, job.settings.WriteRecords, job.settings.WriteReports);
+  }
   window.loadFile(path);
   m_services.windows.showModal(window);
   return true;

@@ -14,6 +14,7 @@
 #include "uibase/PointerShape.h"
 #include "uibase/Twips.h"
 #include "util/AtomicFile.h"
+#include "generation/Verification.h"
 #include "util/FileRead.h"
 #include "util/Lines.h"
 #include "util/SortilexError.h"
@@ -137,10 +138,14 @@ bool OutputFrm::SaveToText(const std::string& strFileName) {
   // The copy is complete; a record that cannot be written is reported and leaves it.
   if (!m_record) return true;
   try {
-    writeListingRecord(strFileName, ListingFormat::Window, *m_record);
+    if (m_writeRecord) writeListingRecord(strFileName, ListingFormat::Window, *m_record);
+    if (m_writeReport) writeReportOfCopy(strFileName, ListingFormat::Window, *m_record);
     return true;
   } catch (const SortilexError& e) {
     m_services.messages.showErrorReport(e);
+    return false;
+  } catch (const std::runtime_error& e) {
+    m_services.messages.showMessage(e.what());
     return false;
   }
 }

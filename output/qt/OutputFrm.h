@@ -27,8 +27,13 @@ class OutputFrm : public QDialog {
   /// When on, the shown file is deleted as the window closes (the temporary window file).
   void setDeleteOnClose(bool on) { m_deleteOnClose = on; }
   const std::string& OutputFileName() const { return m_path; }
-  /// How the shown list was made: Save then writes a record beside the copy.
-  void setRecordInputs(const RecordInputs& inputs) { m_record = inputs; }
+  /// How the shown list was made: Save then writes a record and a report beside the copy, as
+  /// asked.
+  void setRecordInputs(const RecordInputs& inputs, bool record, bool report) {
+    m_record = inputs;
+    m_writeRecord = record;
+    m_writeReport = report;
+  }
 
   /// Copies the shown file to the path, replacing a file of that name; false after reporting
   /// a failure.
@@ -49,6 +54,8 @@ class OutputFrm : public QDialog {
   std::string m_path;
   bool m_deleteOnClose = false;
   std::optional<RecordInputs> m_record;
+  bool m_writeRecord = false;
+  bool m_writeReport = false;
 };
 
 }  // namespace sortilex

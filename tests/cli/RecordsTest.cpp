@@ -258,3 +258,61 @@ TEST_F(Records, TheSettingsFileKeepsTheSeedAndTheRecordChoice) {
 
 }  // namespace
 }  // namespace sortilex
+
+namespace sortilex {
+namespace {
+
+TEST_F(Records, AReportGoesBesideTheListingAndItsFiguresToJson) {
+  writeList("list.htm", {"--seed", "11", "--runs-test", "0.05", "--report-json", path("f.json")});
+  const std::string page = readFile(path("list.htm.report.htm"));
+  // The inputs name the list's seed and the listing's SHA-256, and the page holds its plots.
+  EXPECT_NE(page.find("11"), std::string::npos);
+  EXPECT_NE(page.find(sha256Hex(readFile(path("list.htm")))), std::string::npos);
+  EXPECT_NE(page.find("<svg"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+
+  const nlohmann::json figures = nlohmann::json::parse(readFile(path("f.json")));
+  for (const char* member : {"subjects", "groups", "block_sizes", "max_imbalance",
+                             "final_imbalance", "forced_allocations", "guesses", "strata"}) {
+    EXPECT_TRUE(figures.contains(member)) << member;
+  }
+  for (const char* member : {"block_aware_realized", "block_aware_expected", "block_aware_method",
+                             "block_aware_ci95", "unaware_realized", "baseline"}) {
+    EXPECT_TRUE(figures["guesses"].contains(member)) << member;
+  }
+  // The counts agree with the record's.
+  const nlohmann::json counts = record("list.htm")["counts"];
+  int subjects = 0;
+  for (const auto& group : figures["groups"]) {
+    EXPECT_EQ(group["count"], counts[group["name"].get<std::string>()]);
+    subjects += group["count"].get<int>();
+  }
+  EXPECT_EQ(figures["subjects"], subjects);
+
+  // The report of an existing listing, made from its record, is the same page.
+  fs::remove(path("list.htm.report.htm"));
+  const auto remade = runCli({"report", path("list.htm"), "--report-json", "-"});
+  ASSERT_EQ(remade.exitCode, 0) << remade.err;
+  EXPECT_EQ(readFile(path("list.htm.report.htm")), page);
+  EXPECT_EQ(nlohmann::json::parse(remade.out.substr(0, remade.out.rfind("report: "))), figures);
+
+  // A listing that is not its record's list gets no report.
+  writeFile(path("list.htm"), readFile(path("list.htm")) + " ");
+  fs::remove(path("list.htm.report.htm"));
+  EXPECT_EQ(runCli({"report", path("list.htm")}).exitCode, 1);
+  EXPECT_FALSE(fs::exists(path("list.htm.report.htm")));
+}
+
+TEST_F(Records, TheReportChoiceIsKeptInTheSettingsFile) {
+  writeFile(path("off.stg"), readFile(kThreeArms) + "[Report: 0-Off, 1-On]\r\n0\r\n");
+  ASSERT_EQ(runCli({"-o", path("a.txt"), path("off.stg")}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(path("a.txt.report.htm")));
+  EXPECT_TRUE(fs::exists(path("a.txt.record.json")));
+  ASSERT_EQ(runCli({"--report", "-o", path("b.txt"), path("off.stg")}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(path("b.txt.report.htm")));
+  writeFile(path("bad.stg"), readFile(kThreeArms) + "[Report: 0-Off, 1-On]\r\n2\r\n");
+  EXPECT_EQ(runCli({"-o", path("c.txt"), path("bad.stg")}).exitCode, 1);
+}
+
+}  // namespace
+}  // namespace sortilex

@@ -84,6 +84,42 @@ TEST_F(SeedAndRecordTest, EveryListShowsItsSeedAndWritesItsRecord) {
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
 }
 
+TEST_F(SeedAndRecordTest, ReportOfLastListOpensTheReportOnceThereIsOne) {
+  auto* item = child<QAction>("mnuReport");
+  EXPECT_FALSE(item->isEnabled());
+  generateTo("list.htm");
+  ASSERT_TRUE(fs::exists(path("list.htm.report.htm")));
+  EXPECT_TRUE(item->isEnabled());
+  shell.opened.clear();
+  item->trigger();
+  EXPECT_EQ(shell.opened, std::vector<std::string>{path("list.htm.report.htm")});
+}
+
+TEST_F(SeedAndRecordTest, ACopySavedFromTheOutputWindowGetsItsRecord) {
+  form->settings().OutputOption = OutputKind::ToWindow;
+  const std::string copy = path("copy.txt");
+  env.windows.onShow = [this, &copy](QDialog& window) {
+    if (window.objectName() == "frmOptions") {
+      window.findChild<QPushButton*>("cmdOK")->click();
+      return;
+    }
+    fileDialogs.answers = {copy};
+    window.findChild<QPushButton*>("SaveCmd")->click();
+    window.reject();
+  };
+  child<QPushButton>("cmdGenerate")->click();
+  ASSERT_TRUE(fs::exists(copy));
+  const ListingRecord record = parseListingRecord(readFile(copy + ".record.json"));
+  EXPECT_EQ(record.kind, ListingFormat::Window);
+  EXPECT_NE(readFile(copy + ".report.htm").find(listSeedText(record.seed)), std::string::npos);
+  EXPECT_EQ(seedLine(), "Seed of the last list: " + listSeedText(record.seed));
+  messages.shown.clear();
+  fileDialogs.answers = {copy};
+  child<QAction>("mnuVerify")->trigger();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text.rfind("verified: ", 0), 0u) << messages.shown[0].text;
+}
+
 TEST_F(SeedAndRecordTest, TheSeedTabGivesAListSeedAndTheRecordChoice) {
   fillSeedTab = [](QDialog& dialog) {
     dialog.findChild<QTabBar*>("tbsOptions")->setCurrentIndex(4);
