@@ -233,7 +233,7 @@ void Form1::Form_Load() {
   // Shown first, so that an error report of the start-up load appears over the window.
   const QSize client = twipsSize(5460, 2775);
   resize(client.width(),
-         client.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+         client.height() + menuBar()->sizeHint().height() + statusBar()->minimumHeight());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
@@ -352,6 +352,11 @@ void Form1::buildStatusLine() {
   statusBar()->addWidget(lblSeed, 1);
   statusBar()->addPermanentWidget(cmdCopySeed);
   statusBar()->setSizeGripEnabled(false);
+  statusBar()->setStyleSheet("QStatusBar::item { border: none; }");
+  statusBar()->setContentsMargins(6, 0, 6, 2);
+  // Room for the button and its frame, whatever the style's own hint says.
+  statusBar()->setMinimumHeight(
+      std::max(statusBar()->sizeHint().height(), cmdCopySeed->sizeHint().height() + 8));
   connect(cmdCopySeed, &QPushButton::clicked, this, [this] { cmdCopySeed_Click(); });
 }
 
