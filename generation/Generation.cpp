@@ -116,6 +116,7 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
   }
   std::optional<AllocationRecorder> recorder;
   if (m_settings.WriteReports || frontEnd.wantsFigures()) recorder.emplace(m_settings);
+  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(m_settings.Schedule));
   try {
     const SubjectCodes codes = CreateCodeArr(m_settings, random, m_table);
     const ListingJob job{m_settings,
@@ -123,13 +124,22 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
                          random,
                          m_messages,
                          record ? &*record : nullptr,
-                         recorder ? &*recorder : nullptr};
-    if (!destination.deliver(job)) return false;
+                         recorder ? &*recorder : nullptr,
+                         progress};
+    const bool delivered = destination.deliver(job);
+    frontEnd.walkEnded();
+    if (!delivered) return false;
     if (recorder) {
       m_allocation = recorder->takeList();
       m_figures = listFigures(*m_allocation, seed);
     }
+  } catch (const GenerationCancelled&) {
+    // The user's own choice: nothing to report, and the options go back to what they were.
+    frontEnd.walkEnded();
+    m_options.restoreSnapshot();
+    return false;
   } catch (const SortilexError& error) {
+    frontEnd.walkEnded();
     m_messages.showMessage(errorReportText(error));
     return false;
   }

@@ -54,6 +54,14 @@ class GenerationFrontEnd {
   virtual void reportWritten(const std::string& path) { (void)path; }
   /// Whether the front end wants the list's figures even without a report file.
   virtual bool wantsFigures() const { return false; }
+  /// Where the walk of a list of this much shuffle work reports its progress (the desktop's
+  /// progress dialog, the tool's line on a terminal); none for a short list.
+  virtual WalkProgress* progressFor(uint64_t work) {
+    (void)work;
+    return nullptr;
+  }
+  /// After the walk, whether it finished or not: the progress display closes.
+  virtual void walkEnded() {}
   /// The decimal separator of the runs test report.
   virtual std::string decimalPoint() const { return "."; }
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/BlockWalk.h"
+#include "engine/WalkProgress.h"
 
 namespace sortilex {
 
@@ -101,6 +102,8 @@ struct ListingJob {
   const RecordInputs* record = nullptr;
   /// Sees every event of the walk too (the balance report records the list this way).
   ListingSink* observer = nullptr;
+  /// Told how far the walk has come; it can cancel the walk.
+  WalkProgress* progress = nullptr;
 };
 
 /// Listings into a stream or a string; they raise SortilexError from the walk.
