@@ -35,15 +35,19 @@ float SystemClock::secondsSinceMidnight() {
 RandomSource::RandomSource(Clock& clock) : m_clock(clock) { setSeed(0); }
 
 void RandomSource::setSeed(uint64_t seed) {
-  uint64_t x = seed;
+  fillState(seed);
+  m_reseedCount = 0;
+}
+
+void RandomSource::fillState(uint64_t x) {
   const uint64_t a = splitMix64(x);
   const uint64_t b = splitMix64(x);
   m_s[0] = static_cast<uint32_t>(a);
   m_s[1] = static_cast<uint32_t>(a >> 32);
   m_s[2] = static_cast<uint32_t>(b);
   m_s[3] = static_cast<uint32_t>(b >> 32);
+  // xoshiro never leaves the all-zero state.
   if ((m_s[0] | m_s[1] | m_s[2] | m_s[3]) == 0) m_s[0] = 1;
-  m_reseedCount = 0;
 }
 
 uint64_t RandomSource::entropySeed() {
@@ -66,13 +70,7 @@ void RandomSource::reseed() {
   uint64_t x = (uint64_t{m_s[0]} | uint64_t{m_s[1]} << 32) ^
                (uint64_t{m_s[2]} | uint64_t{m_s[3]} << 32) * 0xD1B54A32D192ED03ull;
   x ^= (uint64_t{readingBits} << 32) ^ m_reseedCount;
-  const uint64_t a = splitMix64(x);
-  const uint64_t b = splitMix64(x);
-  m_s[0] = static_cast<uint32_t>(a);
-  m_s[1] = static_cast<uint32_t>(a >> 32);
-  m_s[2] = static_cast<uint32_t>(b);
-  m_s[3] = static_cast<uint32_t>(b >> 32);
-  if ((m_s[0] | m_s[1] | m_s[2] | m_s[3]) == 0) m_s[0] = 1;
+  fillState(x);
 }
 
 int16_t RandomBetween(float r, int16_t lo, int16_t hi) {
@@ -82,7 +80,8 @@ int16_t RandomBetween(float r, int16_t lo, int16_t hi) {
   // integer, ties to even, in the default rounding mode, without a library call.
   constexpr double kRound = 4503599627370496.0;
   const double product = static_cast<double>(d) * static_cast<double>(r);
-  const double rounded = product >= 0.0 ? (product + kRound) - kRound : -((kRound - product) - kRound);
+  const double rounded =
+      product >= 0.0 ? (product + kRound) - kRound : -((kRound - product) - kRound);
   const int32_t sum = int32_t{lo} + static_cast<int32_t>(rounded);
   if (sum > 32767 || sum < -32768) throw overflowError("RandomBetween");
   return static_cast<int16_t>(sum);

@@ -42,6 +42,9 @@ class RandomSource {
   void reseed();
 
  private:
+  /// The state from a 64-bit value: two SplitMix64 outputs, never all zero.
+  void fillState(uint64_t x);
+
   Clock& m_clock;
   uint32_t m_s[4];
   uint64_t m_reseedCount = 0;
