@@ -24,8 +24,9 @@ void ClipboardListing::cell(int, std::string_view code, std::string_view groupNa
   m_out.append(": ");
   m_out.append(groupName);
   const int length = utf8Length(code) + 2 + utf8Length(groupName);
-  // An entry wider than the cell is kept whole: nothing of a code or name is ever cut.
-  if (length < m_width) m_out.append(static_cast<size_t>(m_width - length), ' ');
+  // An entry as wide as the cell or wider is kept whole, nothing of a code or name is ever cut,
+  // and one space keeps the next cell's code off its name.
+  m_out.append(static_cast<size_t>(length < m_width ? m_width - length : 1), ' ');
 }
 
 void ClipboardListing::blankCell(int) { m_out.append(static_cast<size_t>(m_width - 2), ' '); }

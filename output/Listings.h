@@ -70,8 +70,8 @@ class HtmlListing : public ListingSink {
 /// character references (invalid UTF-8 bytes as U+FFFD).
 std::string htmlEscape(std::string_view text);
 
-/// The clipboard text: fixed-width cells of W characters; an entry longer than W is written
-/// whole without padding.
+/// The clipboard text: fixed-width cells of W characters; an entry of W characters or more is
+/// written whole and followed by one space.
 class ClipboardListing : public ListingSink {
  public:
   ClipboardListing(std::string& out, int16_t columns);
