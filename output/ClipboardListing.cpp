@@ -13,8 +13,9 @@ int clipboardCellWidth(int16_t columns) {
 }
 
 ClipboardListing::ClipboardListing(std::string& out, int16_t columns)
-    : m_out(out), m_columns(columns), m_width(clipboardCellWidth(columns)) {
-  GetMaxEq(m_columns);  // refuses a column count it has no separator for, before any text
+    : m_out(out), m_width(clipboardCellWidth(columns)) {
+  // Refuses a column count it has no separator for, before any text.
+  m_separatorLines = "\r\n" + std::string(static_cast<size_t>(GetMaxEq(columns)), '=') + "\r\n";
 }
 
 void ClipboardListing::blockStart(int) {}
@@ -33,10 +34,6 @@ void ClipboardListing::blankCell(int) { m_out.append(static_cast<size_t>(m_width
 
 void ClipboardListing::newRow() { m_out.append("\r\n"); }
 
-void ClipboardListing::blockEnd(int, bool) {
-  m_out.append("\r\n");
-  m_out.append(static_cast<size_t>(GetMaxEq(m_columns)), '=');
-  m_out.append("\r\n");
-}
+void ClipboardListing::blockEnd(int, bool) { m_out.append(m_separatorLines); }
 
 }  // namespace sortilex

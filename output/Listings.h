@@ -21,7 +21,7 @@ inline constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed
 ListingKind listingKindForPath(std::string_view path);
 
 /// The text listing (file and output-window variants): 20-character column pitch counted in
-/// characters, CR LF line ends.
+/// characters, CR LF line ends. Each line is built in a buffer and handed to the stream whole.
 class TextListing : public ListingSink {
  public:
   enum class Variant { File, Window };
@@ -40,7 +40,9 @@ class TextListing : public ListingSink {
   std::ostream& m_out;
   int16_t m_columns;
   Variant m_variant;
-  int m_position = 1;  // character position of the next character on the current line
+  std::string m_line;           // the current line, without its CR LF
+  std::string m_separatorLine;  // the "=" line closing a block, with its CR LF
+  int m_position = 1;           // character position of the next character on the current line
 };
 
 /// The HTML page, one table per block; codes and names escaped.
@@ -83,8 +85,8 @@ class ClipboardListing : public ListingSink {
 
  private:
   std::string& m_out;
-  int16_t m_columns;
   int m_width;
+  std::string m_separatorLines;  // CR LF, the "=" line and its CR LF that close a block
 };
 
 /// Everything a listing needs to walk the blocks of one Generate command.
