@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "util/SortilexError.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
