@@ -1,9 +1,7 @@
 #include "engine/RandomSource.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <random>
 
 #include "util/SortilexError.h"
@@ -100,18 +98,6 @@ void fillStretches(State& s, uint32_t* out) {
 }
 
 }  // namespace
-
-float SystemClock::secondsSinceMidnight() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
-  const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                         static_cast<double>(micros) / 1e6;
-  return static_cast<float>(seconds);
-}
 
 RandomSource::RandomSource(Clock& clock) : m_clock(clock) { setSeed(0); }
 
