@@ -1,5 +1,6 @@
 #include "engine/BlockWalk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -70,11 +71,13 @@ void shuffleGroups(std::span<int16_t> block, RandomSource& random) {
   int16_t* const data = block.data();
   // The draws come in batches from the same stream, a then b for each transposition, and are
   // then turned into positions and swapped, so the generator's own loop runs undisturbed.
-  uint32_t draws[kShuffleBatch] = {};
+  uint32_t draws[kShuffleBatch];
   for (int64_t left = 2 * count; left > 0;) {
     const size_t n =
         left < static_cast<int64_t>(kShuffleBatch) ? static_cast<size_t>(left) : kShuffleBatch;
     random.fillRaw({draws, n});
+    // The conversion works on whole groups: the few draws past n are given a value.
+    std::fill(draws + n, draws + (n + kConvertGroup - 1) / kConvertGroup * kConvertGroup, 0u);
     toIndices(draws, n, unit);
     for (size_t i = 0; i < n; i += 2) std::swap(data[draws[i]], data[draws[i + 1]]);
     left -= static_cast<int64_t>(n);
