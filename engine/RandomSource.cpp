@@ -1,6 +1,5 @@
 #include "engine/RandomSource.h"
 
-#include <array>
 #include <cstring>
 #include <random>
 
@@ -17,45 +16,48 @@ uint64_t splitMix64(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-// Long batches run kLanes stretches of kStretch draws side by side in one vector register.
+// Long batches run kLanes stretches of the stream side by side in one vector register: stretches
+// of kLongStretch draws, then of kShortStretch for what is left (a block of a few subjects
+// takes some hundreds of draws per shuffle).
 constexpr size_t kLanes = 4;
-constexpr size_t kStretch = 1024;
+constexpr size_t kLongStretch = 1024;
+constexpr size_t kShortStretch = 128;
 using Lanes = uint32_t __attribute__((vector_size(kLanes * sizeof(uint32_t))));
-using State = std::array<uint32_t, 4>;
 
-// The xoshiro step is linear over GF(2), so kStretch steps are one fixed 128 x 128 bit matrix:
+Lanes lanesOf(const uint32_t* s) { return Lanes{s[0], s[1], s[2], s[3]}; }
+
+// The xoshiro step is linear over GF(2), so a stretch of steps is one fixed 128 x 128 bit matrix:
 // it is kept as, for each 4-bit slice of the state, the xors of its columns for all 16 values.
 struct StretchJump {
-  State entry[32][16];
+  Lanes entry[32][16];
 };
 
-StretchJump buildStretchJump() {
-  std::array<State, 128> column{};
+StretchJump buildStretchJump(size_t stretch) {
+  Lanes column[128];
   for (size_t bit = 0; bit < 128; ++bit) {
     uint32_t s[4] = {};
     s[bit / 32] = uint32_t{1} << (bit % 32);
-    for (size_t i = 0; i < kStretch; ++i) RandomSource::step(s);
-    column[bit] = {s[0], s[1], s[2], s[3]};
+    for (size_t i = 0; i < stretch; ++i) RandomSource::step(s);
+    column[bit] = lanesOf(s);
   }
   StretchJump jump{};
   for (size_t slice = 0; slice < 32; ++slice) {
     for (size_t value = 0; value < 16; ++value) {
       for (size_t b = 0; b < 4; ++b) {
-        if (((value >> b) & 1) == 0) continue;
-        for (size_t w = 0; w < 4; ++w) jump.entry[slice][value][w] ^= column[4 * slice + b][w];
+        if (((value >> b) & 1) != 0) jump.entry[slice][value] ^= column[4 * slice + b];
       }
     }
   }
   return jump;
 }
 
-// The state kStretch steps further on.
-State jumpStretch(const State& s) {
-  static const StretchJump jump = buildStretchJump();
-  State out{};
+// The state (s[0..3] as the four lanes of one register) a stretch of steps further on.
+template <size_t kStretch>
+Lanes jumpStretch(Lanes s) {
+  static const StretchJump jump = buildStretchJump(kStretch);
+  Lanes out{};
   for (size_t slice = 0; slice < 32; ++slice) {
-    const State& e = jump.entry[slice][(s[slice / 8] >> (4 * (slice % 8))) & 15];
-    for (size_t w = 0; w < 4; ++w) out[w] ^= e[w];
+    out ^= jump.entry[slice][(s[slice / 8] >> (4 * (slice % 8))) & 15];
   }
   return out;
 }
@@ -71,10 +73,12 @@ Lanes shuffled(Lanes x, Lanes y) {
 
 // kLanes * kStretch draws into out in stream order: lane j makes draws j * kStretch onwards.
 // On return s is the state after the last of them, the last lane's.
-void fillStretches(State& s, uint32_t* out) {
-  State start[kLanes];
-  start[0] = s;
-  for (size_t j = 1; j < kLanes; ++j) start[j] = jumpStretch(start[j - 1]);
+template <size_t kStretch>
+void fillStretches(uint32_t* s, uint32_t* out) {
+  Lanes start[kLanes];
+  start[0] = lanesOf(s);
+  for (size_t j = 1; j < kLanes; ++j) start[j] = jumpStretch<kStretch>(start[j - 1]);
+  // Word w of every lane's state in one register.
   Lanes v[4];
   for (size_t w = 0; w < 4; ++w) v[w] = Lanes{start[0][w], start[1][w], start[2][w], start[3][w]};
   for (size_t i = 0; i < kStretch; i += 4) {
@@ -94,7 +98,7 @@ void fillStretches(State& s, uint32_t* out) {
       std::memcpy(out + j * kStretch + i, &rows[j], sizeof rows[j]);
     }
   }
-  s = {v[0][kLanes - 1], v[1][kLanes - 1], v[2][kLanes - 1], v[3][kLanes - 1]};
+  for (size_t w = 0; w < 4; ++w) s[w] = v[w][kLanes - 1];
 }
 
 }  // namespace
@@ -118,12 +122,15 @@ void RandomSource::fillState(uint64_t x) {
 }
 
 void RandomSource::fillRaw(std::span<uint32_t> out) {
-  State s = {m_s[0], m_s[1], m_s[2], m_s[3]};
+  uint32_t s[4] = {m_s[0], m_s[1], m_s[2], m_s[3]};
   size_t at = 0;
-  for (; out.size() - at >= kLanes * kStretch; at += kLanes * kStretch) {
-    fillStretches(s, out.data() + at);
+  for (; out.size() - at >= kLanes * kLongStretch; at += kLanes * kLongStretch) {
+    fillStretches<kLongStretch>(s, out.data() + at);
   }
-  for (; at < out.size(); ++at) out[at] = step(s.data());
+  for (; out.size() - at >= kLanes * kShortStretch; at += kLanes * kShortStretch) {
+    fillStretches<kShortStretch>(s, out.data() + at);
+  }
+  for (; at < out.size(); ++at) out[at] = step(s);
   for (size_t w = 0; w < 4; ++w) m_s[w] = s[w];
 }
 

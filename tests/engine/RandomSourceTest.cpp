@@ -143,7 +143,7 @@ TEST(RandomSource, FixedClockAndSeedGiveAReproducibleStream) {
 // Batches run stretches of the stream side by side once they are long enough; every length,
 // around and across those stretches, must give the one-by-one stream and leave the same state.
 TEST(RandomSource, BatchesGiveTheStreamOfSingleDraws) {
-  for (const size_t length : {0, 1, 7, 4095, 4096, 4097, 8192, 3 * 4096 + 3}) {
+  for (const size_t length : {0, 1, 7, 511, 512, 513, 4095, 4096, 4097, 8192, 3 * 4096 + 515}) {
     SCOPED_TRACE(length);
     FixedClock clock;
     RandomSource batched(clock);
