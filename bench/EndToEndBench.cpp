@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/BlockWalk.h"
 #include "engine/Clock.h"
 #include "engine/GenerationCheck.h"
 #include "engine/RandomSource.h"
@@ -68,26 +70,32 @@ class ScratchFolder {
   std::string m_path;
 };
 
-// Settings text to the finished text file, as the Generate command runs it: the settings read,
-// the options confirmed (the schedule drawn), the generation check, the codes, the listing
-// written through the atomic writer with fsync and rename. Returns false when anything refused.
-bool generateTextFile(const std::string& path, std::ostream* memory = nullptr) {
-  RandomizationSettings settings;
+// The settings read and the options confirmed (the schedule drawn) as the Generate command does
+// it, then the generation check; false when anything refused.
+bool readAndConfirm(RandomizationSettings& settings, RandomSource& random, MessageSink& messages) {
   PlainSettingsModel model(settings);
   applySettingsText(kSettingsText, model);
   settings.MinPValue = 1.0f;
   settings.MaxPValue = 0.0f;
-  SystemClock clock;
-  RandomSource random(clock);
-  random.setSeed(RandomSource::entropySeed());
-  NoMessages messages;
   OptionsState state(settings);
   state.setLoading(true);
   state.takeSnapshot();
   state.fitCodeLengthForOpening();
   state.setLoading(false);
   PlainOptionsView view;
-  if (!state.pressOK(view, messages, random) || !CanGenerate(settings, messages)) return false;
+  return state.pressOK(view, messages, random) && CanGenerate(settings, messages);
+}
+
+// Settings text to the finished text file: read, confirmed, checked, the codes made and the
+// listing written through the atomic writer (fsync and rename), or into memory.
+bool generateTextFile(const std::string& path, std::ostream* memory = nullptr,
+                      BlockSchedule* schedule = nullptr) {
+  RandomizationSettings settings;
+  SystemClock clock;
+  RandomSource random(clock);
+  random.setSeed(RandomSource::entropySeed());
+  NoMessages messages;
+  if (!readAndConfirm(settings, random, messages)) return false;
   const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
   const ListingJob job{settings, codes, random, messages};
   if (memory != nullptr) {
@@ -95,7 +103,17 @@ bool generateTextFile(const std::string& path, std::ostream* memory = nullptr) {
   } else {
     GenerateText(path, job);
   }
+  if (schedule != nullptr) *schedule = settings.Schedule;
   return messages.shown == 0;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  writeFileAtomically(
+      path,
+      [&](std::ostream& out) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      },
+      "BM_WriteSameBytes");
 }
 
 void BM_EndToEnd32767(benchmark::State& state) {
@@ -114,17 +132,36 @@ void BM_WriteSameBytes(benchmark::State& state) {
   std::ostringstream memory;
   if (!generateTextFile(folder.file(), &memory)) return state.SkipWithError("generation refused");
   const std::string bytes = memory.str();
-  for (auto _ : state) {
-    writeFileAtomically(
-        folder.file(),
-        [&](std::ostream& out) {
-          out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        },
-        "BM_WriteSameBytes");
-  }
+  for (auto _ : state) writeBytes(folder.file(), bytes);
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
+
+// The floor with the work the design requires: the same bytes written after the same blocks
+// were shuffled (a reseed and 10 x B x B transpositions each).
+void BM_ShuffleAndWriteSameBytes(benchmark::State& state) {
+  ScratchFolder folder;
+  if (!folder.ok()) return state.SkipWithError("no scratch folder");
+  std::ostringstream memory;
+  BlockSchedule schedule;
+  if (!generateTextFile(folder.file(), &memory, &schedule)) {
+    return state.SkipWithError("generation refused");
+  }
+  const std::string bytes = memory.str();
+  SystemClock clock;
+  RandomSource random(clock);
+  std::vector<int16_t> block;
+  for (auto _ : state) {
+    for (size_t b = 1; b < schedule.size(); ++b) {
+      block.assign(static_cast<size_t>(schedule[b]), 1);
+      random.reseed();
+      shuffleGroups(block, random);
+    }
+    writeBytes(folder.file(), bytes);
+  }
+  state.counters["blocks"] = static_cast<double>(schedule.size() - 1);
+}
+BENCHMARK(BM_ShuffleAndWriteSameBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sortilex

@@ -56,6 +56,7 @@ template <size_t kStretch>
 Lanes jumpStretch(Lanes s) {
   static const StretchJump jump = buildStretchJump(kStretch);
   Lanes out{};
+#pragma GCC unroll 32
   for (size_t slice = 0; slice < 32; ++slice) {
     out ^= jump.entry[slice][(s[slice / 8] >> (4 * (slice % 8))) & 15];
   }
