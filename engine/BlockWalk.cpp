@@ -12,6 +12,14 @@ namespace sortilex {
 
 namespace {
 
+// On x86-64 the conversion is built for AVX2 as well as for any processor of the family; the
+// loader picks the one that runs here.
+#if defined(__x86_64__)
+#define SORTILEX_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define SORTILEX_AVX2_CLONE
+#endif
+
 // Draws per batch of the shuffle, two per transposition: long enough for the generator's
 // side-by-side stretches, small enough to stay in the first-level cache beside the block.
 constexpr size_t kShuffleBatch = 4096;  // even, a multiple of kConvertGroup
@@ -24,8 +32,7 @@ constexpr size_t kConvertGroup = 8;
 // placed in the mantissa of 2^52, give it exactly as a double; times unit = (B - 1) / 2^32 the
 // product is exact, and adding 2^52 rounds it (below 2^15) to an integer, which then fills the
 // low bits of the mantissa.
-__attribute__((target_clones("avx2", "default"))) void toIndices(uint32_t* draws, size_t n,
-                                                                 double unit) {
+SORTILEX_AVX2_CLONE void toIndices(uint32_t* draws, size_t n, double unit) {
   using Words = uint64_t __attribute__((vector_size(kConvertGroup * sizeof(uint32_t))));
   using Reals = double __attribute__((vector_size(sizeof(Words))));
   constexpr uint64_t kTwo52Bits = 0x4330000000000000;
