@@ -16,6 +16,14 @@ uint64_t splitMix64(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
+// On x86-64 the stretches are built for AVX2 as well as for any processor of the family; the
+// loader picks the one that runs here.
+#if defined(__x86_64__)
+#define SORTILEX_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define SORTILEX_AVX2_CLONE
+#endif
+
 // Long batches run kLanes stretches of the stream side by side in one vector register: stretches
 // of kLongStretch draws, then of kShortStretch for what is left (a block of a few subjects
 // takes some hundreds of draws per shuffle).
@@ -75,7 +83,7 @@ Lanes shuffled(Lanes x, Lanes y) {
 // kLanes * kStretch draws into out in stream order: lane j makes draws j * kStretch onwards.
 // On return s is the state after the last of them, the last lane's.
 template <size_t kStretch>
-void fillStretches(uint32_t* s, uint32_t* out) {
+SORTILEX_AVX2_CLONE void fillStretches(uint32_t* s, uint32_t* out) {
   Lanes start[kLanes];
   start[0] = lanesOf(s);
   for (size_t j = 1; j < kLanes; ++j) start[j] = jumpStretch<kStretch>(start[j - 1]);
