@@ -83,7 +83,7 @@ Lanes shuffled(Lanes x, Lanes y) {
 // kLanes * kStretch draws into out in stream order: lane j makes draws j * kStretch onwards.
 // On return s is the state after the last of them, the last lane's.
 template <size_t kStretch>
-SORTILEX_AVX2_CLONE void fillStretches(uint32_t* s, uint32_t* out) {
+inline void fillStretches(uint32_t* s, uint32_t* out) {
   Lanes start[kLanes];
   start[0] = lanesOf(s);
   for (size_t j = 1; j < kLanes; ++j) start[j] = jumpStretch<kStretch>(start[j - 1]);
@@ -110,6 +110,14 @@ SORTILEX_AVX2_CLONE void fillStretches(uint32_t* s, uint32_t* out) {
   for (size_t w = 0; w < 4; ++w) s[w] = v[w][kLanes - 1];
 }
 
+// The two stretch lengths, each built for every processor the loader may pick from.
+SORTILEX_AVX2_CLONE void fillLongStretches(uint32_t* s, uint32_t* out) {
+  fillStretches<kLongStretch>(s, out);
+}
+SORTILEX_AVX2_CLONE void fillShortStretches(uint32_t* s, uint32_t* out) {
+  fillStretches<kShortStretch>(s, out);
+}
+
 }  // namespace
 
 RandomSource::RandomSource(Clock& clock) : m_clock(clock) { setSeed(0); }
@@ -134,10 +142,10 @@ void RandomSource::fillRaw(std::span<uint32_t> out) {
   uint32_t s[4] = {m_s[0], m_s[1], m_s[2], m_s[3]};
   size_t at = 0;
   for (; out.size() - at >= kLanes * kLongStretch; at += kLanes * kLongStretch) {
-    fillStretches<kLongStretch>(s, out.data() + at);
+    fillLongStretches(s, out.data() + at);
   }
   for (; out.size() - at >= kLanes * kShortStretch; at += kLanes * kShortStretch) {
-    fillStretches<kShortStretch>(s, out.data() + at);
+    fillShortStretches(s, out.data() + at);
   }
   for (; at < out.size(); ++at) out[at] = step(s);
   for (size_t w = 0; w < 4; ++w) m_s[w] = s[w];
