@@ -32,6 +32,41 @@ void BM_Shuffle(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * transpositions(size));
 }
 
+// The floor for the shuffle: the generator's raw draws, as many as a shuffle of a block of this
+// size takes (two per transposition), with nothing done with them but a sum.
+void BM_RawDraws(benchmark::State& state) {
+  const int64_t draws = 2 * transpositions(state.range(0));
+  FixedClock clock(1234.5f);
+  RandomSource random(clock);
+  for (auto _ : state) {
+    random.reseed();
+    uint32_t sum = 0;
+    for (int64_t i = 0; i < draws; ++i) sum += random.nextRaw();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * draws / 2);
+}
+
+// The same raw draws taken in batches of the shuffle's size (fillRaw, whose long batches run
+// stretches of the stream side by side), summed: the generator's own rate as the shuffle uses it.
+void BM_RawDrawsBatched(benchmark::State& state) {
+  const int64_t draws = 2 * transpositions(state.range(0));
+  FixedClock clock(1234.5f);
+  RandomSource random(clock);
+  std::vector<uint32_t> batch(4096);
+  for (auto _ : state) {
+    random.reseed();
+    uint32_t sum = 0;
+    for (int64_t left = draws; left > 0; left -= static_cast<int64_t>(batch.size())) {
+      const size_t n = std::min<int64_t>(left, static_cast<int64_t>(batch.size()));
+      random.fillRaw({batch.data(), n});
+      for (size_t i = 0; i < n; ++i) sum += batch[i];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * draws / 2);
+}
+
 // The plain way: a standard engine and distribution, the same rounding of RandomBetween, and
 // the group names themselves swapped.
 void BM_ShuffleReference(benchmark::State& state) {
@@ -58,6 +93,8 @@ void BM_ShuffleReference(benchmark::State& state) {
 
 BENCHMARK(BM_Shuffle)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Shuffle)->Arg(14654)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawDraws)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawDrawsBatched)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShuffleReference)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShuffleReference)->Arg(14654)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -26,7 +26,9 @@ BlockSchedule blocksOfFourToEight() {
   return schedule;
 }
 
-void BM_HtmlListing32767(benchmark::State& state) {
+/// Two groups, sequential numeric codes of length 5, no runs test: the list both listing
+/// benchmarks render, so their times compare.
+RandomizationSettings listSettings32767() {
   RandomizationSettings settings;
   settings.NumberOfGroups = 2;
   settings.GroupNames = {"Drug", "Placebo"};
@@ -35,6 +37,12 @@ void BM_HtmlListing32767(benchmark::State& state) {
   settings.CodeLength = 5;
   settings.PerformRuns = false;
   settings.Schedule = blocksOfFourToEight();
+  return settings;
+}
+
+template <typename Write>
+void renderToMemory(benchmark::State& state, Write write) {
+  RandomizationSettings settings = listSettings32767();
   SystemClock clock;
   RandomSource random(clock);
   NoMessages messages;
@@ -42,14 +50,23 @@ void BM_HtmlListing32767(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     std::ostringstream out;
-    writeHtmlListing(out, {settings, codes, random, messages});
+    write(out, ListingJob{settings, codes, random, messages});
     bytes = out.str().size();
     benchmark::DoNotOptimize(bytes);
   }
-  state.counters["page_bytes"] = static_cast<double>(bytes);
+  state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["blocks"] = static_cast<double>(settings.Schedule.size() - 1);
 }
+
+void BM_HtmlListing32767(benchmark::State& state) {
+  renderToMemory(state, [](std::ostream& out, ListingJob job) { writeHtmlListing(out, job); });
+}
 BENCHMARK(BM_HtmlListing32767)->Unit(benchmark::kMillisecond);
+
+void BM_TextListing32767(benchmark::State& state) {
+  renderToMemory(state, [](std::ostream& out, ListingJob job) { writeTextListing(out, job); });
+}
+BENCHMARK(BM_TextListing32767)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sortilex

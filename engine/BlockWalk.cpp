@@ -1,6 +1,7 @@
 #include "engine/BlockWalk.h"
 
-#include <bit>
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/Numbers.h"
@@ -11,14 +12,41 @@ namespace sortilex {
 
 namespace {
 
-// RandomBetween(1, B) - 1 for the shuffle's hot loop: the same uniform value, the same exact
-// product and the same rounding half to even, with the 16-bit checks done once per round.
-// Adding 2^52 rounds the product (below 2^31) to an integer, which then fills the low bits of
-// the sum's mantissa.
-inline uint32_t drawIndex(RandomSource& random, double span) {
-  constexpr double kRound = 4503599627370496.0;
-  const double shifted = span * static_cast<double>(random.next()) + kRound;
-  return static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted));
+// On x86-64 the conversion is built for AVX2 as well as for any processor of the family; the
+// loader picks the one that runs here.
+#if defined(__x86_64__)
+#define SORTILEX_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define SORTILEX_AVX2_CLONE
+#endif
+
+// Draws per batch of the shuffle, two per transposition: long enough for the generator's
+// side-by-side stretches, small enough to stay in the first-level cache beside the block.
+constexpr size_t kShuffleBatch = 4096;  // even, a multiple of kConvertGroup
+constexpr size_t kConvertGroup = 8;
+
+// RandomBetween(1, B) - 1 from raw outputs, in place, for the first n (rounded up to whole
+// groups): the same uniform value (the top 24 bits), the same exact product and the same
+// rounding half to even, with the 16-bit checks done once per round. Two draws are taken as one
+// 64-bit word so that vector registers need no shuffling across lanes: a draw's top 24 bits,
+// placed in the mantissa of 2^52, give it exactly as a double; times unit = (B - 1) / 2^32 the
+// product is exact, and adding 2^52 rounds it (below 2^15) to an integer, which then fills the
+// low bits of the mantissa.
+SORTILEX_AVX2_CLONE void toIndices(uint32_t* draws, size_t n, double unit) {
+  using Words = uint64_t __attribute__((vector_size(kConvertGroup * sizeof(uint32_t))));
+  using Reals = double __attribute__((vector_size(sizeof(Words))));
+  constexpr uint64_t kTwo52Bits = 0x4330000000000000;
+  constexpr double kTwo52 = 4503599627370496.0;
+  constexpr uint64_t kTop24 = 0xFFFFFF00;
+  for (size_t group = 0; group < n; group += kConvertGroup) {
+    Words w;
+    std::memcpy(&w, draws + group, sizeof w);
+    const Reals low = reinterpret_cast<Reals>((w & kTop24) | kTwo52Bits) - kTwo52;
+    const Reals high = reinterpret_cast<Reals>(((w >> 32) & kTop24) | kTwo52Bits) - kTwo52;
+    w = (reinterpret_cast<Words>(low * unit + kTwo52) & 0xFFFFFFFF) |
+        reinterpret_cast<Words>(high * unit + kTwo52) << 32;
+    std::memcpy(draws + group, &w, sizeof w);
+  }
 }
 
 std::string blockLabel(int blockNumber, int16_t size) {
@@ -46,13 +74,20 @@ void shuffleGroups(std::span<int16_t> block, RandomSource& random) {
   if (size > 32767) throw overflowError("BuildSequenceArr");
   const int64_t count = 10 * size * size;
   if (count > 2147483647) throw overflowError("BuildSequenceArr");
-  const auto transpositions = static_cast<int32_t>(count);
-  const double span = static_cast<double>(size - 1);
+  const double unit = static_cast<double>(size - 1) * 0x1.0p-32;
   int16_t* const data = block.data();
-  for (int32_t t = 0; t < transpositions; ++t) {
-    const uint32_t a = drawIndex(random, span);
-    const uint32_t b = drawIndex(random, span);
-    std::swap(data[a], data[b]);
+  // The draws come in batches from the same stream, a then b for each transposition, and are
+  // then turned into positions and swapped, so the generator's own loop runs undisturbed.
+  uint32_t draws[kShuffleBatch];
+  for (int64_t left = 2 * count; left > 0;) {
+    const size_t n =
+        left < static_cast<int64_t>(kShuffleBatch) ? static_cast<size_t>(left) : kShuffleBatch;
+    random.fillRaw({draws, n});
+    // The conversion works on whole groups: the few draws past n are given a value.
+    std::fill(draws + n, draws + (n + kConvertGroup - 1) / kConvertGroup * kConvertGroup, 0u);
+    toIndices(draws, n, unit);
+    for (size_t i = 0; i < n; i += 2) std::swap(data[draws[i]], data[draws[i + 1]]);
+    left -= static_cast<int64_t>(n);
   }
 }
 

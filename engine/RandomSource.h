@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/Clock.h"
 
@@ -22,26 +23,38 @@ class RandomSource {
   /// produce the same list.
   static uint64_t entropySeed();
 
-  /// Next uniform value r, 0 <= r < 1.
-  float next() {
-    const uint32_t result = m_s[0] + m_s[3];
-    const uint32_t t = m_s[1] << 9;
-    m_s[2] ^= m_s[0];
-    m_s[3] ^= m_s[1];
-    m_s[1] ^= m_s[2];
-    m_s[0] ^= m_s[3];
-    m_s[2] ^= t;
-    m_s[3] = (m_s[3] << 11) | (m_s[3] >> 21);
-    return static_cast<float>(result >> 8) * 0x1.0p-24f;
-  }
+  /// Next uniform value r, 0 <= r < 1: the top 24 bits of the next raw output.
+  float next() { return static_cast<float>(nextRaw() >> 8) * 0x1.0p-24f; }
 
   /// Raw 32-bit output of the generator (for statistical test batteries).
-  uint32_t nextRaw();
+  uint32_t nextRaw() { return step(m_s); }
+
+  /// The next out.size() raw outputs in stream order, exactly as nextRaw() would give them one
+  /// by one. Long batches are generated several stretches of the stream side by side.
+  void fillRaw(std::span<uint32_t> out);
+
+  /// One xoshiro128+ step on s[0..3]; Word is uint32_t, or a vector of them for side-by-side
+  /// stretches of the stream.
+  template <typename Word>
+  static Word step(Word* s) {
+    const Word result = s[0] + s[3];
+    const Word t = s[1] << 9;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = (s[3] << 11) | (s[3] >> 21);
+    return result;
+  }
 
   /// Reads the clock and mixes it, with the reseed counter, into the state.
   void reseed();
 
  private:
+  /// The state from a 64-bit value: two SplitMix64 outputs, never all zero.
+  void fillState(uint64_t x);
+
   Clock& m_clock;
   uint32_t m_s[4];
   uint64_t m_reseedCount = 0;

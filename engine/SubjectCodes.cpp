@@ -1,5 +1,7 @@
 #include "engine/SubjectCodes.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -21,21 +23,28 @@ int alphabetSize(AlphaNumKind kind) {
   return 0;
 }
 
-// n >= 0 written in a base with the given digit characters, most significant digit first.
-std::string inBase(int32_t n, int base, const char* digits) {
+constexpr const char* kDecimalDigits = "0123456789";
+constexpr const char* kLetterDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// text preceded by fill characters up to length, made at its final size in one go.
+std::string filled(std::string_view text, int16_t length, char fill) {
+  const size_t total = std::max(text.size(), static_cast<size_t>(std::max<int16_t>(length, 0)));
+  std::string code(total, fill);
+  std::memcpy(code.data() + (total - text.size()), text.data(), text.size());
+  return code;
+}
+
+// n >= 0 written in a base with the given digit characters, most significant digit first,
+// formatted in a fixed buffer (16-bit numbers have at most 5 digits in base 10 or above) and
+// filled on the left to length characters.
+std::string inBase(int32_t n, int base, const char* digits, int16_t length, char fill) {
   char buffer[16];
-  int at = sizeof buffer;
+  size_t at = sizeof buffer;
   do {
     buffer[--at] = digits[n % base];
     n /= base;
   } while (n > 0);
-  return std::string(buffer + at, sizeof buffer - at);
-}
-
-std::string filled(std::string digits, int16_t codeLength, char fill) {
-  if (static_cast<int>(digits.size()) < codeLength)
-    digits.insert(0, codeLength - digits.size(), fill);
-  return digits;
+  return filled({buffer + at, sizeof buffer - at}, length, fill);
 }
 
 }  // namespace
@@ -47,31 +56,30 @@ AlphaNumTable BuildAlphaNumChar() {
   return table;
 }
 
-std::string ZeroPad(std::string_view s, int16_t L) { return filled(std::string(s), L, '0'); }
+std::string ZeroPad(std::string_view s, int16_t L) { return filled(s, L, '0'); }
 
 std::string ConvertToABC(int16_t n, int16_t codeLength) {
-  return filled(inBase(n, 26, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), codeLength, 'A');
+  return inBase(n, 26, kLetterDigits, codeLength, 'A');
 }
 
 std::string ConvertToABC123(int16_t n, int16_t codeLength, const AlphaNumTable& table) {
-  return filled(inBase(n, 36, table.data()), codeLength, '0');
+  return inBase(n, 36, table.data(), codeLength, '0');
 }
 
 std::string GetRandomCode(AlphaNumKind kind, int16_t L, RandomSource& random,
                           const AlphaNumTable& table) {
   random.reseed();
-  std::string code;
-  code.reserve(L > 0 ? L : 0);
-  for (int16_t i = 0; i < L; ++i) {
+  std::string code(static_cast<size_t>(std::max<int16_t>(L, 0)), '\0');
+  for (char& c : code) {
     switch (kind) {
       case AlphaNumKind::Alpha:
-        code += static_cast<char>(RandomBetween(random, 65, 90));
+        c = static_cast<char>(RandomBetween(random, 65, 90));
         break;
       case AlphaNumKind::Numeric:
-        code += static_cast<char>(RandomBetween(random, 48, 57));
+        c = static_cast<char>(RandomBetween(random, 48, 57));
         break;
       case AlphaNumKind::Mixed:
-        code += table[RandomBetween(random, 0, 35)];
+        c = table[RandomBetween(random, 0, 35)];
         break;
     }
   }
@@ -110,15 +118,17 @@ SubjectCodes CreateCodeArr(const RandomizationSettings& settings, RandomSource& 
   if (settings.CodeSeqRandom == SeqRandomKind::Sequential) {
     for (int32_t subject = 1; subject <= n; ++subject) {
       const auto s = static_cast<int16_t>(subject);
+      // The number is formatted in place and filled once; ZeroPad would change nothing more,
+      // Alpha and Mixed codes being filled to the length already.
       switch (kind) {
         case AlphaNumKind::Numeric:
-          codes[s] = ZeroPad(std::to_string(s), settings.CodeLength);
+          codes[s] = inBase(s, 10, kDecimalDigits, settings.CodeLength, '0');
           break;
         case AlphaNumKind::Alpha:
-          codes[s] = ZeroPad(ConvertToABC(s, settings.CodeLength), settings.CodeLength);
+          codes[s] = ConvertToABC(s, settings.CodeLength);
           break;
         case AlphaNumKind::Mixed:
-          codes[s] = ZeroPad(ConvertToABC123(s, settings.CodeLength, table), settings.CodeLength);
+          codes[s] = ConvertToABC123(s, settings.CodeLength, table);
           break;
       }
     }

@@ -13,8 +13,9 @@ int clipboardCellWidth(int16_t columns) {
 }
 
 ClipboardListing::ClipboardListing(std::string& out, int16_t columns)
-    : m_out(out), m_columns(columns), m_width(clipboardCellWidth(columns)) {
-  GetMaxEq(m_columns);  // refuses a column count it has no separator for, before any text
+    : m_out(out), m_width(clipboardCellWidth(columns)) {
+  // Refuses a column count it has no separator for, before any text.
+  m_separatorLines = "\r\n" + std::string(static_cast<size_t>(GetMaxEq(columns)), '=') + "\r\n";
 }
 
 void ClipboardListing::blockStart(int) {}
@@ -24,18 +25,15 @@ void ClipboardListing::cell(int, std::string_view code, std::string_view groupNa
   m_out.append(": ");
   m_out.append(groupName);
   const int length = utf8Length(code) + 2 + utf8Length(groupName);
-  // An entry wider than the cell is kept whole: nothing of a code or name is ever cut.
-  if (length < m_width) m_out.append(static_cast<size_t>(m_width - length), ' ');
+  // An entry as wide as the cell or wider is kept whole, nothing of a code or name is ever cut,
+  // and one space keeps the next cell's code off its name.
+  m_out.append(static_cast<size_t>(length < m_width ? m_width - length : 1), ' ');
 }
 
 void ClipboardListing::blankCell(int) { m_out.append(static_cast<size_t>(m_width - 2), ' '); }
 
 void ClipboardListing::newRow() { m_out.append("\r\n"); }
 
-void ClipboardListing::blockEnd(int, bool) {
-  m_out.append("\r\n");
-  m_out.append(static_cast<size_t>(GetMaxEq(m_columns)), '=');
-  m_out.append("\r\n");
-}
+void ClipboardListing::blockEnd(int, bool) { m_out.append(m_separatorLines); }
 
 }  // namespace sortilex

@@ -24,7 +24,7 @@ inline constexpr const char* kMsgFileInUse = "Selected file is in use by the pro
 ListingKind listingKindForPath(std::string_view path);
 
 /// The text listing (file and output-window variants): 20-character column pitch counted in
-/// characters, CR LF line ends.
+/// characters, CR LF line ends. Each line is built in a buffer and handed to the stream whole.
 class TextListing : public ListingSink {
  public:
   enum class Variant { File, Window };
@@ -43,7 +43,9 @@ class TextListing : public ListingSink {
   std::ostream& m_out;
   int16_t m_columns;
   Variant m_variant;
-  int m_position = 1;  // character position of the next character on the current line
+  std::string m_line;           // the current line, without its CR LF
+  std::string m_separatorLine;  // the "=" line closing a block, with its CR LF
+  int m_position = 1;           // character position of the next character on the current line
 };
 
 /// The HTML page, one table per block; codes and names escaped.
@@ -73,8 +75,8 @@ class HtmlListing : public ListingSink {
 /// character references (invalid UTF-8 bytes as U+FFFD).
 std::string htmlEscape(std::string_view text);
 
-/// The clipboard text: fixed-width cells of W characters; an entry longer than W is written
-/// whole without padding.
+/// The clipboard text: fixed-width cells of W characters; an entry of W characters or more is
+/// written whole and followed by one space.
 class ClipboardListing : public ListingSink {
  public:
   ClipboardListing(std::string& out, int16_t columns);
@@ -86,8 +88,8 @@ class ClipboardListing : public ListingSink {
 
  private:
   std::string& m_out;
-  int16_t m_columns;
   int m_width;
+  std::string m_separatorLines;  // CR LF, the "=" line and its CR LF that close a block
 };
 
 struct RecordInputs;

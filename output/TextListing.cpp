@@ -1,5 +1,7 @@
 #include "output/Listings.h"
 
+#include <algorithm>
+
 #include "util/SortilexError.h"
 #include "util/Utf8.h"
 
@@ -11,10 +13,6 @@ constexpr int kColumnPitch = 20;
 constexpr int kWindowEqPerColumn = 13;
 constexpr std::string_view kLineEnd = "\r\n";
 
-void writeRepeated(std::ostream& out, char c, int count) {
-  for (int i = 0; i < count; ++i) out.put(c);
-}
-
 }  // namespace
 
 int GetMaxEq(int16_t columns) {
@@ -25,7 +23,12 @@ int GetMaxEq(int16_t columns) {
 
 TextListing::TextListing(std::ostream& out, int16_t columns, Variant variant)
     : m_out(out), m_columns(columns), m_variant(variant) {
-  if (m_variant == Variant::File) GetMaxEq(m_columns);  // refuses a column count it has no rule for
+  // Refuses a column count it has no rule for, before any text.
+  const int count =
+      m_variant == Variant::Window ? kWindowEqPerColumn * m_columns : GetMaxEq(m_columns);
+  m_separatorLine.assign(static_cast<size_t>(std::max(count, 0)), '=');
+  m_separatorLine.append(kLineEnd);
+  m_line.reserve(static_cast<size_t>(kColumnPitch) * 10 + 64);
 }
 
 void TextListing::blockStart(int) {}
@@ -46,11 +49,7 @@ void TextListing::newRow() { endLine(); }
 
 void TextListing::blockEnd(int, bool) {
   endLine();
-  const int count =
-      m_variant == Variant::Window ? kWindowEqPerColumn * m_columns : GetMaxEq(m_columns);
-  writeRepeated(m_out, '=', count);
-  m_position += count;
-  endLine();
+  m_out.write(m_separatorLine.data(), static_cast<std::streamsize>(m_separatorLine.size()));
 }
 
 void TextListing::moveTo(int column) {
@@ -59,17 +58,19 @@ void TextListing::moveTo(int column) {
     // The previous entry ran past this column: start the cell at its column on a fresh line.
     endLine();
   }
-  writeRepeated(m_out, ' ', target - m_position);
+  m_line.append(static_cast<size_t>(target - m_position), ' ');
   m_position = target;
 }
 
 void TextListing::write(std::string_view text) {
-  m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  m_line.append(text);
   m_position += utf8Length(text);
 }
 
 void TextListing::endLine() {
-  m_out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
+  m_line.append(kLineEnd);
+  m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
+  m_line.clear();
   m_position = 1;
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/RunsTest.h"
-#include "util/SortilexError.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -63,9 +63,11 @@ TEST(RaiseToLimit, NextMultipleOfColumns) {
   EXPECT_EQ(errorNumberOf([] { RaiseToLimit(32761, 10); }), kErrOverflow);
 }
 
-// The fast shuffle keeps exactly the sequence of draws of RandomBetween(1, B), a then b.
+// The fast shuffle keeps exactly the sequence of draws of RandomBetween(1, B), a then b. With
+// B - 1 a multiple of a power of two, exact halves come up often (B = 1025: one draw in 16384)
+// and must go to the even position.
 TEST(ShuffleGroups, SameDrawsAndSwapsAsRandomBetween) {
-  for (const int16_t size : {1, 2, 7, 30, 300}) {
+  for (const int16_t size : {1, 2, 7, 14, 15, 30, 257, 300, 1025}) {
     FixedClock clock;
     RandomSource fast(clock);
     RandomSource plain(clock);

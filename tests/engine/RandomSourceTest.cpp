@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/RandomizationSettings.h"
-#include "util/SortilexError.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -138,6 +138,25 @@ TEST(RandomSource, FixedClockAndSeedGiveAReproducibleStream) {
     for (float v : draw(source, 5)) again.push_back(v);
   }
   EXPECT_EQ(again, run(7));
+}
+
+// Batches run stretches of the stream side by side once they are long enough; every length,
+// around and across those stretches, must give the one-by-one stream and leave the same state.
+TEST(RandomSource, BatchesGiveTheStreamOfSingleDraws) {
+  for (const size_t length : {0, 1, 7, 511, 512, 513, 4095, 4096, 4097, 8192, 3 * 4096 + 515}) {
+    SCOPED_TRACE(length);
+    FixedClock clock;
+    RandomSource batched(clock);
+    RandomSource single(clock);
+    batched.setSeed(length + 11);
+    single.setSeed(length + 11);
+    std::vector<uint32_t> values(length);
+    batched.fillRaw(values);
+    std::vector<uint32_t> expected(length);
+    for (uint32_t& v : expected) v = single.nextRaw();
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(batched.nextRaw(), single.nextRaw());
+  }
 }
 
 TEST(RandomSource, ReseedReadsTheClock) {

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "util/SortilexError.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -67,6 +67,7 @@ TEST(CreateCodeArr, SequentialCodes) {
       {AlphaNumKind::Numeric, 4, {0, 12}, 1, "0001"},
       {AlphaNumKind::Numeric, 4, {0, 6, 6}, 12, "0012"},
       {AlphaNumKind::Numeric, 1, {0, 9}, 9, "9"},
+      {AlphaNumKind::Numeric, 20, {0, 12}, 12, "00000000000000000012"},  // beyond the digits
       {AlphaNumKind::Alpha, 3, {0, 4}, 1, "AAB"},
       {AlphaNumKind::Alpha, 2, {0, 26}, 25, "AZ"},
       {AlphaNumKind::Alpha, 2, {0, 26}, 26, "BA"},

@@ -40,22 +40,34 @@ TEST(ClipboardListing, CellWidthAndSeparatorByColumns) {
   }
 }
 
-TEST(ClipboardListing, EntriesAreConcatenatedAndNeverCut) {
+// Cells are concatenated: a short entry is padded to the width; one of the width or longer is
+// kept whole and followed by one space, so the next code never touches the previous name.
+TEST(ClipboardListing, EntriesArePaddedNeverCutAndNeverRunTogether) {
   struct Case {
     const char* name;
+    int16_t columns;
     std::string group;
     std::string firstCell;
   };
   const Case cases[] = {
-      {"padded to the width", "Drug", "001: Drug" + spaces(11)},
-      {"exactly the width", "ABCDEFGHIJKLMNO", "001: ABCDEFGHIJKLMNO"},
-      {"longer than the width", "A rather long group name", "001: A rather long group name"},
-      {"width counted in characters", "\xC3\x84rzte", "001: \xC3\x84rzte" + spaces(10)},
+      {"padded to the width", 2, "Drug", "001: Drug" + spaces(11)},
+      {"one short of the width", 2, "ABCDEFGHIJKLMN", "001: ABCDEFGHIJKLMN "},
+      {"exactly the width", 2, "ABCDEFGHIJKLMNO", "001: ABCDEFGHIJKLMNO "},
+      {"longer than the width", 2, "A rather long group name", "001: A rather long group name "},
+      {"six columns", 6, "Active&Comparator", "001: Active&Comparator "},
+      {"narrower cells of ten columns", 10, "ABCDEFGHIJ", "001: ABCDEFGHIJ "},
+      {"width counted in characters", 2, "\xC3\x84rzte", "001: \xC3\x84rzte" + spaces(10)},
+      // 13 characters in 21 bytes: padded, not taken for a long entry.
+      {"more bytes than the width", 2,
+       "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84",
+       "001: \xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84" + spaces(7)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(render(2, {{{"001", c.group}, {"002", "B"}}}),
-              c.firstCell + "002: B" + spaces(14) + "\r\n" + equals(35) + "\r\n");
+    const size_t width = static_cast<size_t>(clipboardCellWidth(c.columns));
+    EXPECT_EQ(render(c.columns, {{{"001", c.group}, {"002", "B"}}}),
+              c.firstCell + "002: B" + spaces(width - 6) + "\r\n" +
+                  equals(static_cast<size_t>(GetMaxEq(c.columns))) + "\r\n");
   }
 }
 
