@@ -69,7 +69,7 @@ int16_t RaiseToLimit(int16_t n, int16_t columns) {
   return checkedMul16(intDiv(n, columns) + 1, columns, "RaiseToLimit");
 }
 
-void shuffleGroups(std::span<int16_t> block, RandomSource& random) {
+void shuffleGroups(std::span<int16_t> block, RandomSource& random, ShuffleMeter* meter) {
   const int64_t size = static_cast<int64_t>(block.size());
   if (size > 32767) throw overflowError("BuildSequenceArr");
   const int64_t count = 10 * size * size;
@@ -88,12 +88,13 @@ void shuffleGroups(std::span<int16_t> block, RandomSource& random) {
     toIndices(draws, n, unit);
     for (size_t i = 0; i < n; i += 2) std::swap(data[draws[i]], data[draws[i + 1]]);
     left -= static_cast<int64_t>(n);
+    if (meter) meter->advance(n / 2);
   }
 }
 
 BlockBuilder::BlockBuilder(RandomizationSettings& settings, RandomSource& random,
-                           MessageSink& messages)
-    : m_settings(settings), m_random(random), m_messages(messages) {
+                           MessageSink& messages, ShuffleMeter* meter)
+    : m_settings(settings), m_random(random), m_messages(messages), m_meter(meter) {
   // Equal names count as the first group of that name; looked up once, not per round.
   const auto& names = settings.GroupNames;
   m_runsValues.assign(names.size() + 1, 0);
@@ -119,7 +120,7 @@ void BlockBuilder::BuildSequenceArr(int blockNumber, int16_t B) {
 
 void BlockBuilder::shuffle() {
   m_random.reseed();
-  shuffleGroups(m_block, m_random);
+  shuffleGroups(m_block, m_random, m_meter);
 }
 
 void BlockBuilder::runsTestRounds(int blockNumber) {
@@ -176,8 +177,9 @@ void BlockBuilder::layOut(int16_t B) {
 }
 
 void WalkBlocks(RandomizationSettings& settings, const SubjectCodes& codes, RandomSource& random,
-                MessageSink& messages, ListingSink& listing) {
-  BlockBuilder builder(settings, random, messages);
+                MessageSink& messages, ListingSink& listing, WalkProgress* progress) {
+  ShuffleMeter meter(progress, shuffleWork(settings.Schedule));
+  BlockBuilder builder(settings, random, messages, progress ? &meter : nullptr);
   const BlockSchedule& schedule = settings.Schedule;
   const int blockCount = static_cast<int>(schedule.size()) - 1;
   int16_t subjectCount = 0;
@@ -188,6 +190,7 @@ void WalkBlocks(RandomizationSettings& settings, const SubjectCodes& codes, Rand
     listing.blockStart(b);
     const int16_t offset = subjectCount;
     builder.BuildSequenceArr(b, size);
+    meter.advance(0);
     const auto& groups = builder.groups();
     const auto& entries = builder.entries();
     int column = 0;

@@ -10,6 +10,7 @@
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
+#include "engine/WalkProgress.h"
 
 namespace sortilex {
 
@@ -43,7 +44,7 @@ inline constexpr int kMaxRunsTestRounds = 1000;
 /// One shuffle round without the reseed: 10 x B x B transpositions of the block, each of two
 /// positions drawn with RandomBetween(1, B) one after the other. Raises Overflow when the count
 /// leaves 32 bits.
-void shuffleGroups(std::span<int16_t> block, RandomSource& random);
+void shuffleGroups(std::span<int16_t> block, RandomSource& random, ShuffleMeter* meter = nullptr);
 
 /// One block: filled with the groups in turn, shuffled (10 x B x B transpositions after a
 /// reseed), reshuffled until the runs test passes when it is on, laid out in printing order.
@@ -51,7 +52,8 @@ void shuffleGroups(std::span<int16_t> block, RandomSource& random);
 /// entries[k] the block entry there (1-based, 0 for a blank cell).
 class BlockBuilder {
  public:
-  BlockBuilder(RandomizationSettings& settings, RandomSource& random, MessageSink& messages);
+  BlockBuilder(RandomizationSettings& settings, RandomSource& random, MessageSink& messages,
+               ShuffleMeter* meter = nullptr);
 
   /// Builds block blockNumber of size B; the results are in groups() and entries().
   void BuildSequenceArr(int blockNumber, int16_t B);
@@ -67,6 +69,7 @@ class BlockBuilder {
   RandomizationSettings& m_settings;
   RandomSource& m_random;
   MessageSink& m_messages;
+  ShuffleMeter* m_meter;
   std::vector<int16_t> m_block;       // group numbers in block order
   std::vector<int16_t> m_runsValues;  // per group: GetIntName of its name, for the runs test
   std::vector<int16_t> m_intArr;
@@ -77,7 +80,9 @@ class BlockBuilder {
 /// The block walk every listing runs: builds each block of settings.Schedule and delivers it
 /// to the listing. Updates PValue, MinPValue and MaxPValue. Raises SortilexError on a block
 /// that cannot be built (size 0, overflow, the runs test backstop).
+/// A progress, when given, is told how far the shuffles have come and can cancel the walk
+/// (GenerationCancelled).
 void WalkBlocks(RandomizationSettings& settings, const SubjectCodes& codes, RandomSource& random,
-                MessageSink& messages, ListingSink& listing);
+                MessageSink& messages, ListingSink& listing, WalkProgress* progress = nullptr);
 
 }  // namespace sortilex

@@ -23,6 +23,33 @@ class GenerationCancelled : public SortilexError {
       : SortilexError("Generation cancelled", kErrGenerationAbandoned, "WalkBlocks") {}
 };
 
+/// Counts a walk's transpositions and asks its progress, now and then, whether to go on; the
+/// count is kept per batch of draws, so the shuffle's loop stays as it is.
+class ShuffleMeter {
+ public:
+  ShuffleMeter(WalkProgress* progress, uint64_t total) : m_progress(progress), m_total(total) {}
+  void advance(uint64_t transpositions) {
+    m_done += transpositions;
+    if (m_progress && m_done >= m_next) check();
+  }
+  /// Asks at once (after a block); raises GenerationCancelled when the progress says stop.
+  void check() {
+    if (!m_progress) return;
+    m_next = m_done + kStep;
+    if (!m_progress->proceed(m_done < m_total ? m_done : m_total, m_total)) {
+      throw GenerationCancelled();
+    }
+  }
+
+ private:
+  // About 10 ms of shuffling on this kind of machine: Cancel answers well within 0.1 s.
+  static constexpr uint64_t kStep = uint64_t{1} << 22;
+  WalkProgress* m_progress;
+  uint64_t m_total;
+  uint64_t m_done = 0;
+  uint64_t m_next = kStep;
+};
+
 /// The shuffle work of a schedule: 10·B² transpositions for each block of B.
 inline uint64_t shuffleWork(const BlockSchedule& schedule) {
   uint64_t work = 0;

@@ -49,11 +49,11 @@ class TeeSink : public ListingSink {
 
 void walk(ListingJob job, ListingSink& sink) {
   if (!job.observer) {
-    WalkBlocks(job.settings, job.codes, job.random, job.messages, sink);
+    WalkBlocks(job.settings, job.codes, job.random, job.messages, sink, job.progress);
     return;
   }
   TeeSink tee(sink, *job.observer);
-  WalkBlocks(job.settings, job.codes, job.random, job.messages, tee);
+  WalkBlocks(job.settings, job.codes, job.random, job.messages, tee, job.progress);
 }
 
 }  // namespace

@@ -52,6 +52,14 @@ void GenerateCommand::listMade(uint64_t seed) {
   if (m_showListSeed) m_showListSeed(seed);
 }
 
+WalkProgress* GenerateCommand::progressFor(uint64_t work) {
+  if (work <= m_slowWork) return nullptr;
+  m_progress = std::make_unique<ProgressWindow>(m_mainWindow);
+  return m_progress.get();
+}
+
+void GenerateCommand::walkEnded() { m_progress.reset(); }
+
 std::string GenerateCommand::decimalPoint() const { return QLocale().decimalPoint().toStdString(); }
 
 }  // namespace sortilex

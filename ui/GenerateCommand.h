@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/RandomizationSettings.h"
@@ -10,6 +11,7 @@
 #include "output/qt/OutputDestinations.h"
 #include "settings/SettingsFile.h"
 #include "uibase/PlatformServices.h"
+#include "uibase/ProgressWindow.h"
 
 class QWidget;
 
@@ -30,6 +32,10 @@ class GenerateCommand : private GenerationFrontEnd {
   /// Does work only for index 2 (Generate); the button calls it with 2 as well.
   void mnuSequence_Click(int index);
 
+  /// A list of more shuffle work than this gets the progress dialog: about half a second.
+  static constexpr uint64_t kSlowWork = 200'000'000;
+  void setSlowWork(uint64_t work) { m_slowWork = work; }
+
  private:
   // GenerationFrontEnd
   void sampleSizeRefused() override;
@@ -38,6 +44,8 @@ class GenerateCommand : private GenerationFrontEnd {
   bool reviewOptions(OptionsState& options, RandomSource& random) override;
   void listMade(uint64_t seed) override;
   std::string decimalPoint() const override;
+  WalkProgress* progressFor(uint64_t work) override;
+  void walkEnded() override;
 
   RandomizationSettings& m_settings;
   OutputDestinations& m_destinations;
@@ -47,6 +55,8 @@ class GenerateCommand : private GenerationFrontEnd {
   std::function<void(uint64_t)> m_showListSeed;
   std::function<void(int16_t)> m_focusGroupRow;
   std::function<void(const std::string&)> m_reportWritten;
+  uint64_t m_slowWork = kSlowWork;
+  std::unique_ptr<ProgressWindow> m_progress;
   Generation m_generation;
 };
 

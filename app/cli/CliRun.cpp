@@ -1,6 +1,10 @@
 #include "app/cli/CliRun.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -21,6 +25,26 @@ namespace sortilex {
 
 namespace {
 
+/// A progress line on standard error, rewritten in place, for a terminal only.
+class TerminalProgress : public WalkProgress {
+ public:
+  bool proceed(uint64_t done, uint64_t total) override {
+    const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    if (percent != m_percent) {
+      m_percent = percent;
+      std::fprintf(stderr, "\rGenerating the list: %3d%%", percent);
+      std::fflush(stderr);
+    }
+    return true;
+  }
+  ~TerminalProgress() override {
+    if (m_percent >= 0) std::fprintf(stderr, "\r%*s\r", 30, "");
+  }
+
+ private:
+  int m_percent = -1;
+};
+
 /// The command line's values as the user's edits in the opened dialog; the seed of every list
 /// written goes to standard error.
 class CliFrontEnd : public PresetFrontEnd {
@@ -32,6 +56,15 @@ class CliFrontEnd : public PresetFrontEnd {
         m_messages(messages) {}
   void listMade(uint64_t seed) override { m_messages.showMessage("Seed: " + listSeedText(seed)); }
   bool wantsFigures() const override { return m_wantsFigures; }
+  WalkProgress* progressFor(uint64_t work) override {
+    // About half a second of shuffling, as in the desktop program.
+    constexpr uint64_t kSlowWork = 200'000'000;
+    if (work <= kSlowWork || !::isatty(STDERR_FILENO)) return nullptr;
+    m_progress.emplace();
+    return &*m_progress;
+  }
+  void walkEnded() override { m_progress.reset(); }
+  std::optional<TerminalProgress> m_progress;
   bool m_wantsFigures = false;
 
  private:
