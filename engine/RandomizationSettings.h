@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Stratification.h"
+
 namespace sortilex {
 
 inline constexpr const char* kProgramTitle = "Sortilex";
@@ -51,6 +53,11 @@ struct RandomizationSettings {
   std::optional<uint64_t> ListSeed;
   /// Whether a record is written beside every listing file.
   bool WriteRecords = true;
+  /// The factors a list is stratified by; none for an unstratified list.
+  Stratification Strata;
+  /// REDCap codes of the distinct group names in order of first occurrence; a missing or empty
+  /// one stands for the default, the group's number among them.
+  std::vector<std::string> GroupCodes;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

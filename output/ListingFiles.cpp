@@ -1,6 +1,7 @@
 #include "output/Listings.h"
 
 #include "util/AtomicFile.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -12,16 +13,63 @@ ListingKind listingKindForPath(std::string_view path) {
   }
   if (last == "HTM") return ListingKind::Html;
   if (last == "TXT") return ListingKind::Text;
+  if (last == "CSV") return ListingKind::Csv;
   return ListingKind::Refused;
 }
 
 namespace {
 
-void walk(ListingJob job, ListingSink& sink) {
-  WalkBlocks(job.settings, job.codes, job.random, job.messages, sink);
-}
+/// Passes a stratum's walk on; its last block ends the list only in the last stratum.
+class StratumWalkSink : public ListingSink {
+ public:
+  explicit StratumWalkSink(ListingSink& sink) : m_sink(sink) {}
+  void blockStart(int n) override { m_sink.blockStart(n); }
+  void cell(int column, std::string_view code, std::string_view group) override {
+    m_sink.cell(column, code, group);
+  }
+  void blankCell(int column) override { m_sink.blankCell(column); }
+  void newRow() override { m_sink.newRow(); }
+  void blockEnd(int n, bool last) override { m_sink.blockEnd(n, last && lastStratum); }
+  bool lastStratum = false;
+
+ private:
+  ListingSink& m_sink;
+};
+
+/// Puts the list's schedule back after the strata's walks, however they end.
+class ScheduleRestore {
+ public:
+  explicit ScheduleRestore(RandomizationSettings& settings)
+      : m_settings(settings), m_schedule(settings.Schedule) {}
+  ~ScheduleRestore() { m_settings.Schedule = std::move(m_schedule); }
+  ScheduleRestore(const ScheduleRestore&) = delete;
+  ScheduleRestore& operator=(const ScheduleRestore&) = delete;
+
+ private:
+  RandomizationSettings& m_settings;
+  BlockSchedule m_schedule;
+};
+
+void walk(ListingJob job, ListingSink& sink) { walkListing(job, sink); }
 
 }  // namespace
+
+void walkListing(ListingJob job, ListingSink& sink) {
+  if (!job.strata) {
+    WalkBlocks(job.settings, job.codes, job.random, job.messages, sink);
+    return;
+  }
+  const ScheduleRestore restore(job.settings);
+  StratumWalkSink stratumSink(sink);
+  const std::vector<StratumPart>& parts = *job.strata;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const StratumPart& part = parts[k];
+    sink.beginStratum(static_cast<int>(k) + 1, part.label);
+    stratumSink.lastStratum = k + 1 == parts.size();
+    job.settings.Schedule = part.schedule;
+    WalkBlocks(job.settings, part.codes, *part.random, job.messages, stratumSink);
+  }
+}
 
 void writeTextListing(std::ostream& out, ListingJob job) {
   TextListing listing(out, job.settings.Columns, TextListing::Variant::File);
@@ -63,7 +111,10 @@ void writeListing(ListingFormat format, std::ostream& out, ListingJob job) {
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       return;
     }
+    case ListingFormat::Csv:
+      break;
   }
+  throw invalidPropertyValueError("writeListing");
 }
 
 void writeListingFile(ListingFormat format, const std::string& path, ListingJob job) {
@@ -81,7 +132,10 @@ void writeListingFile(ListingFormat format, const std::string& path, ListingJob 
       writeFileAtomically(
           path, [&](std::ostream& out) { writeListing(format, out, job); }, "OutputToClipBoard");
       return;
+    case ListingFormat::Csv:
+      break;
   }
+  throw invalidPropertyValueError("writeListingFile");
 }
 
 void GenerateText(const std::string& path, ListingJob job) {

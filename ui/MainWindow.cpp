@@ -404,5 +404,7 @@ void Form1::clickOutputItem(int16_t index) { mnuOutput_Click(index); }
 void Form1::setSigLevel(float level) { m_model.setSigLevel(level); }
 void Form1::setListSeed(std::optional<uint64_t> seed) { m_model.setListSeed(seed); }
 void Form1::setWriteRecords(bool on) { m_model.setWriteRecords(on); }
+void Form1::setStratification(const Stratification& strata) { m_model.setStratification(strata); }
+void Form1::setGroupCodes(const std::vector<std::string>& codes) { m_model.setGroupCodes(codes); }
 
 }  // namespace sortilex

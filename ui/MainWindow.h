@@ -70,6 +70,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void setSigLevel(float level) override;
   void setListSeed(std::optional<uint64_t> seed) override;
   void setWriteRecords(bool on) override;
+  void setStratification(const Stratification& strata) override;
+  void setGroupCodes(const std::vector<std::string>& codes) override;
 
   RandomizationSettings& settings() { return m_settings; }
   OptionsState& options() { return m_options; }

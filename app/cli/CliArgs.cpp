@@ -26,6 +26,7 @@ std::optional<ListingFormat> parseFormat(std::string_view text) {
   if (text == "text") return ListingFormat::Text;
   if (text == "window") return ListingFormat::Window;
   if (text == "clipboard") return ListingFormat::Clipboard;
+  if (text == "csv") return ListingFormat::Csv;
   return std::nullopt;
 }
 
@@ -40,8 +41,8 @@ CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<s
 /// The first argument that looks like an option but names none of ours, for the usage message.
 std::string firstUnknownOption(const std::vector<std::string>& args) {
   static const char* const kKnown[] = {
-      "-o",          "--output", "--format", "--columns", "--cell-spacing",
-      "--runs-test", "--seed",   "--border", "--record",  "--no-record"};
+      "-o",     "--output", "--format", "--columns",   "--cell-spacing", "--runs-test",
+      "--seed", "--border", "--record", "--no-record", "--field"};
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg.size() < 2 || arg[0] != '-') continue;
@@ -68,13 +69,14 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   CLI::App app("sortilex-cli", "sortilex-cli");
   app.set_help_flag();
   app.allow_windows_style_options(false);
-  std::optional<std::string> output, format, columns, cellSpacing, level, seed;
+  std::optional<std::string> output, format, columns, cellSpacing, level, seed, field;
   textOption(app, "-o,--output", output);
   textOption(app, "--format", format);
   textOption(app, "--columns", columns);
   textOption(app, "--cell-spacing", cellSpacing);
   textOption(app, "--runs-test", level);
   textOption(app, "--seed", seed);
+  textOption(app, "--field", field);
   bool border = false, record = false, noRecord = false;
   app.add_flag("--border", border)->disable_flag_override();
   app.add_flag("--record", record)->disable_flag_override();
@@ -85,6 +87,11 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   CLI::App* verify = app.add_subcommand("verify", "checks a listing against its record");
   std::vector<std::string> verifyArgs;
   verify->add_option("LISTING", verifyArgs);
+  CLI::App* redcap = app.add_subcommand("redcap", "writes the REDCap allocation tables");
+  // Its options are the tool's own; only the settings file is its.
+  redcap->fallthrough();
+  std::vector<std::string> redcapArgs;
+  redcap->add_option("SETTINGS", redcapArgs);
 
   // CLI11 reads the arguments from the back.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -117,6 +124,19 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
     return result;
   }
 
+  if (*redcap) {
+    options.command = CliCommand::Redcap;
+    if (!field) return fail("redcap needs --field NAME, the randomisation field");
+    if (!output || output->empty() || *output == "-") {
+      return fail("redcap needs -o PREFIX, the start of the two tables' file names");
+    }
+    if (format) return fail("redcap writes CSV tables and takes no --format");
+    options.redcapField = *field;
+    positional.insert(positional.end(), redcapArgs.begin(), redcapArgs.end());
+  } else if (field) {
+    return fail("--field belongs to the redcap command");
+  }
+
   uint64_t number = 0;
   if (output) {
     if (output->empty()) return fail("option --output needs a path");
@@ -124,7 +144,7 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   }
   if (format) {
     options.format = parseFormat(*format);
-    if (!options.format) return fail("--format must be html, text, window or clipboard");
+    if (!options.format) return fail("--format must be html, text, window, clipboard or csv");
   }
   if (columns) {
     if (!parseBounded(*columns, 1, 10, number)) return fail("--columns must be 1 to 10");
@@ -153,13 +173,14 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
 std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
          "       sortilex-cli verify LISTING [RECORD]\n"
+         "       sortilex-cli redcap SETTINGS.stg --field NAME -o PREFIX [--seed N]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
          "listing file is the list its record describes.\n"
          "\n"
          "  -o, --output PATH    where the list goes; \"-\" (the default) is standard output\n"
-         "  --format KIND        html, text, window or clipboard; by default from PATH's last\n"
-         "                       three letters (htm, txt, any case), and text on standard\n"
-         "                       output\n"
+         "  --format KIND        html, text, window, clipboard or csv; by default from PATH's\n"
+         "                       last three letters (htm, txt, csv, any case), and text on\n"
+         "                       standard output\n"
          "  --columns N          1 to 10 (default 6)\n"
          "  --cell-spacing N     0 to 5 (default 1)\n"
          "  --border             table border on\n"
@@ -177,6 +198,10 @@ std::string cliUsageText() {
          "verify LISTING [RECORD]: RECORD defaults to LISTING.record.json. Checks the\n"
          "listing's SHA-256 against the record and makes the list again from the record's\n"
          "settings, options and seed.\n"
+         "\n"
+         "redcap SETTINGS.stg --field NAME -o PREFIX: writes REDCap's allocation tables\n"
+         "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"
+         "derived from it), NAME being the randomisation field; each gets its record.\n"
          "\n"
          "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
          "the options or the generation check refused, or a record could not be written\n"

@@ -8,7 +8,9 @@
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "generation/Generation.h"
+#include "generation/ListingOutput.h"
 #include "generation/PresetOptions.h"
+#include "generation/RedcapExport.h"
 #include "generation/Verification.h"
 #include "options/OptionsState.h"
 #include "output/Listings.h"
@@ -44,11 +46,11 @@ class CliDestination : public ListingDestination {
 
   bool deliver(ListingJob job) override {
     if (m_path != "-") {
-      writeListingFile(m_format, m_path, job);
+      writeListingFileAs(m_format, m_path, job);
       return true;
     }
     std::ostringstream text;
-    writeListing(m_format, text, job);
+    writeListingAs(m_format, text, job);
     const std::string bytes = text.str();
     m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     m_out.flush();
@@ -76,14 +78,7 @@ bool isStreamDevice(const std::string& path) {
 std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& messages) {
   if (options.format) return options.format;
   if (options.outputPath == "-" || isStreamDevice(options.outputPath)) return ListingFormat::Text;
-  switch (listingKindForPath(options.outputPath)) {
-    case ListingKind::Html:
-      return ListingFormat::Html;
-    case ListingKind::Text:
-      return ListingFormat::Text;
-    case ListingKind::Refused:
-      break;
-  }
+  if (const auto format = fileFormatForPath(options.outputPath)) return format;
   messages.showMessage(kMsgOnlyHtmOrText);
   return std::nullopt;
 }
@@ -113,7 +108,9 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
       }
     }
   }
-  const std::optional<ListingFormat> format = formatFor(options, messages);
+  const bool redcap = options.command == CliCommand::Redcap;
+  const std::optional<ListingFormat> format =
+      redcap ? std::optional<ListingFormat>(ListingFormat::Csv) : formatFor(options, messages);
   if (!format) return kExitRefused;
 
   RandomizationSettings settings;
@@ -131,6 +128,14 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   OptionsState state(settings);
   const AlphaNumTable table = BuildAlphaNumChar();
   CliFrontEnd frontEnd(options, settings, messages);
+  if (redcap) {
+    bool recordFailed = false;
+    if (!exportRedcapTables(model, state, messages, table, frontEnd, options.redcapField,
+                            options.outputPath, &recordFailed)) {
+      return kExitRefused;
+    }
+    return recordFailed ? kExitRefused : kExitWritten;
+  }
   CliDestination destination(*format, options.outputPath, out);
   Generation generation(model, state, messages, table);
   if (!generation.run(frontEnd, destination)) return kExitRefused;
