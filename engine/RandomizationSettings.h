@@ -58,6 +58,9 @@ struct RandomizationSettings {
   /// REDCap codes of the distinct group names in order of first occurrence; a missing or empty
   /// one stands for the default, the group's number among them.
   std::vector<std::string> GroupCodes;
+  /// The REDCap field that a REDCap allocation table's randomisation fills (the tool's --field,
+  /// the Strata tab's box); not kept in the settings file.
+  std::string RedcapField;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

@@ -103,8 +103,8 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
   FixedClock strataClock;
   std::vector<StratumPart> parts;
   const Stratification& strata = m_settings.Strata;
-  if (m_redcapField) {
-    const RedcapCodes codes{*m_redcapField, m_settings.GroupCodes};
+  if (m_redcapTable) {
+    const RedcapCodes codes{m_settings.RedcapField, m_settings.GroupCodes};
     if (const auto problem = redcapTablesProblem(strata, distinctGroupNames(m_settings), codes)) {
       m_messages.showMessage(*problem);
       return false;
@@ -132,7 +132,8 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
         ListingOptions{
             m_settings.Columns, m_settings.CellSpacing, m_settings.TableBorder,
             m_settings.PerformRuns ? std::optional<float>(m_settings.SigLevel) : std::nullopt},
-        groupCounts(m_settings), m_redcapField};
+        groupCounts(m_settings),
+        m_redcapTable ? std::optional<std::string>(m_settings.RedcapField) : std::nullopt};
   }
   try {
     const SubjectCodes codes = CreateCodeArr(m_settings, random, m_table);

@@ -85,10 +85,10 @@ class Generation {
   /// After a run that delivered a whole list: its seed.
   std::optional<uint64_t> madeSeed() const { return m_madeSeed; }
 
-  /// Makes the list a REDCap allocation table with this randomisation field: after the
-  /// options step the tables' rules are checked (redcapTablesProblem, with the settings' group
-  /// codes), and the records name the field.
-  void setRedcapField(std::string field) { m_redcapField = std::move(field); }
+  /// Makes the list a REDCap allocation table of the settings' RedcapField and GroupCodes: after
+  /// the options step (where they may be edited) the tables' rules are checked
+  /// (redcapTablesProblem), and the records name the field.
+  void makeRedcapTable() { m_redcapTable = true; }
 
  private:
   bool generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination);
@@ -103,7 +103,7 @@ class Generation {
   const AlphaNumTable& m_table;
   bool m_recordFailed = false;
   std::optional<uint64_t> m_madeSeed;
-  std::optional<std::string> m_redcapField;
+  bool m_redcapTable = false;
 };
 
 /// A front end for a further list of options already confirmed (the development table beside

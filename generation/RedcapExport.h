@@ -13,16 +13,19 @@ namespace sortilex {
 /// whose strata follow it as a list's follow its seed. The settings' seed choice is left as it
 /// was. True when both tables were written; false after a refusal or a failure, reported
 /// through messages (a production table already written stays).
+/// The randomisation field is the settings' RedcapField.
 bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
                         const AlphaNumTable& table, GenerationFrontEnd& frontEnd,
-                        const std::string& field, const std::string& prefix,
-                        bool* recordFailed = nullptr);
+                        const std::string& prefix, bool* recordFailed = nullptr);
+
+/// The prefix of the tables for a file name chosen in a save dialog: the name without a final
+/// ".csv" (any case).
+std::string redcapPrefixForPath(const std::string& path);
 
 /// Where the tables go: a file each, written atomically, named by redcapTablePath.
 class RedcapTableDestination : public ListingDestination {
  public:
-  RedcapTableDestination(std::string path, std::string field)
-      : m_path(std::move(path)), m_field(std::move(field)) {}
+  explicit RedcapTableDestination(std::string path) : m_path(std::move(path)) {}
   bool deliver(ListingJob job) override;
   std::optional<ListingFile> writtenFile() const override {
     return ListingFile{m_path, ListingFormat::Csv};
@@ -30,7 +33,6 @@ class RedcapTableDestination : public ListingDestination {
 
  private:
   std::string m_path;
-  std::string m_field;
 };
 
 }  // namespace sortilex

@@ -39,7 +39,7 @@ class MemoryDestination : public ListingDestination {
   bool deliver(ListingJob job) override {
     std::ostringstream out;
     if (m_redcapField) {
-      writeRedcapTable(out, job, RedcapCodes{*m_redcapField, job.settings.GroupCodes});
+      writeRedcapTable(out, job, RedcapCodes{job.settings.RedcapField, job.settings.GroupCodes});
     } else {
       writeListingAs(m_format, out, job);
     }
@@ -95,7 +95,10 @@ std::string regenerateListing(const ListingRecord& record) {
   PresetFrontEnd frontEnd(preset, settings, messages);
   MemoryDestination destination(record.kind, record.redcapField);
   Generation generation(model, options, messages, table);
-  if (record.redcapField) generation.setRedcapField(*record.redcapField);
+  if (record.redcapField) {
+    settings.RedcapField = *record.redcapField;
+    generation.makeRedcapTable();
+  }
   if (!generation.run(frontEnd, destination)) {
     throw std::runtime_error("the record's inputs make no list: " + messages.all);
   }

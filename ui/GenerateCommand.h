@@ -29,6 +29,10 @@ class GenerateCommand : private GenerationFrontEnd {
   /// Does work only for index 2 (Generate); the button calls it with 2 as well.
   void mnuSequence_Click(int index);
 
+  /// File > "Export REDCap Tables...": asks where the tables go (the name chosen, without
+  /// ".csv", is their prefix), then makes both through the options step as Generate does.
+  void exportRedcapTables();
+
  private:
   // GenerationFrontEnd
   void sampleSizeRefused() override;
@@ -44,6 +48,9 @@ class GenerateCommand : private GenerationFrontEnd {
   std::function<void()> m_focusSampleSize;
   std::function<void(uint64_t)> m_showListSeed;
   std::function<void(int16_t)> m_focusGroupRow;
+  PlainSettingsModel& m_model;
+  OptionsState& m_options;
+  const AlphaNumTable& m_table;
   Generation m_generation;
 };
 

@@ -193,6 +193,10 @@ void Form1::buildMenus() {
   mnuVerify->setObjectName("mnuVerify");
   file->insertAction(mnuFile[2], mnuVerify);
   connect(mnuVerify, &QAction::triggered, this, [this] { mnuVerify_Click(); });
+  mnuExportRedcap = new QAction("Export &REDCap Tables...", file);
+  mnuExportRedcap->setObjectName("mnuExportRedcap");
+  file->insertAction(mnuFile[2], mnuExportRedcap);
+  connect(mnuExportRedcap, &QAction::triggered, this, [this] { m_generate->exportRedcapTables(); });
 
   QMenu* sequence = menuBar()->addMenu("&Sequence");
   sequence->setObjectName("mnu2");
@@ -361,7 +365,7 @@ void Form1::cmdCopySeed_Click() {
 void Form1::mnuVerify_Click() {
   FileDialogState dialog;
   dialog.title = "Select the listing to verify";
-  dialog.filter = "Listing files (*.htm;*.txt)|*.htm;*.txt|All files (*)|*";
+  dialog.filter = "Listing files (*.htm;*.txt;*.csv)|*.htm;*.txt;*.csv|All files (*)|*";
   const auto chosen = m_services.fileDialogs.showOpen(dialog, this);
   if (!chosen) return;
   BusyPointerScope busy;

@@ -116,6 +116,7 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   QLabel* lblSeed = nullptr;
   QPushButton* cmdCopySeed = nullptr;
   QAction* mnuVerify = nullptr;
+  QAction* mnuExportRedcap = nullptr;
   std::optional<uint64_t> m_lastSeed;
 
   QAction* mnuFile[4] = {};

@@ -130,8 +130,9 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   CliFrontEnd frontEnd(options, settings, messages);
   if (redcap) {
     bool recordFailed = false;
-    if (!exportRedcapTables(model, state, messages, table, frontEnd, options.redcapField,
-                            options.outputPath, &recordFailed)) {
+    settings.RedcapField = options.redcapField;
+    if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
+                            &recordFailed)) {
       return kExitRefused;
     }
     return recordFailed ? kExitRefused : kExitWritten;
