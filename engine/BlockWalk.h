@@ -25,6 +25,12 @@ class ListingSink {
   virtual void blankCell(int column) = 0;
   virtual void newRow() = 0;
   virtual void blockEnd(int blockNumber, bool lastBlock) = 0;
+  /// Before the blocks of stratum 1 to S of a stratified list, whose walks run one after the
+  /// other; label is its heading. Never called for a list without strata.
+  virtual void beginStratum(int stratum, const std::string& label) {
+    (void)stratum;
+    (void)label;
+  }
 };
 
 /// Number (1-based) of the first group whose name equals name exactly; 0 when none.

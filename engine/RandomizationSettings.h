@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Stratification.h"
+
 namespace sortilex {
 
 inline constexpr const char* kProgramTitle = "Sortilex";
@@ -52,6 +54,14 @@ struct RandomizationSettings {
   /// Whether a record, and a balance report, are written beside every listing file.
   bool WriteRecords = true;
   bool WriteReports = true;
+  /// The factors a list is stratified by; none for an unstratified list.
+  Stratification Strata;
+  /// REDCap codes of the distinct group names in order of first occurrence; a missing or empty
+  /// one stands for the default, the group's number among them.
+  std::vector<std::string> GroupCodes;
+  /// The REDCap field that a REDCap allocation table's randomisation fills (the tool's --field,
+  /// the Strata tab's box); not kept in the settings file.
+  std::string RedcapField;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/RandomizationSettings.h"
 #include "settings/SettingsFile.h"
@@ -20,9 +21,17 @@
 
 namespace fuzzcheck {
 
+// Group codes that are all empty are no codes: the writer leaves their section out.
+inline std::vector<std::string> givenCodes(std::vector<std::string> codes) {
+  while (!codes.empty() && codes.back().empty()) codes.pop_back();
+  return codes;
+}
+
 inline bool sameValues(const sortilex::SettingsFileValues& a,
                        const sortilex::SettingsFileValues& b) {
-  return a.numberOfGroups == b.numberOfGroups && a.groupNames == b.groupNames &&
+  return a.listSeed == b.listSeed && a.writeRecords == b.writeRecords && a.strata == b.strata &&
+         givenCodes(a.groupCodes) == givenCodes(b.groupCodes) &&
+         a.numberOfGroups == b.numberOfGroups && a.groupNames == b.groupNames &&
          a.sampleSize == b.sampleSize && a.codeAlphaNum == b.codeAlphaNum &&
          a.codeSeqRandom == b.codeSeqRandom && a.codeLength == b.codeLength &&
          a.blockOption == b.blockOption && a.eqBlockSize == b.eqBlockSize &&
@@ -35,6 +44,15 @@ inline void checkRecord(const sortilex::RandomizationSettings& s) {
   if (s.GroupNames.size() != static_cast<size_t>(s.NumberOfGroups)) FUZZ_FAIL();
   const auto output = static_cast<int32_t>(s.OutputOption);
   if (output < 0 || output > 2) FUZZ_FAIL();
+  // The strata section's counts are checked where they are read.
+  if (s.Strata.factors.size() > static_cast<size_t>(sortilex::kMaxFactors)) FUZZ_FAIL();
+  for (const auto& factor : s.Strata.factors) {
+    if (factor.levels.size() < static_cast<size_t>(sortilex::kMinLevels) ||
+        factor.levels.size() > static_cast<size_t>(sortilex::kMaxLevels)) {
+      FUZZ_FAIL();
+    }
+  }
+  if (s.Strata.strataCount() > sortilex::kMaxStrata) FUZZ_FAIL();
 }
 
 inline int fuzzSettingsReader(const uint8_t* data, size_t size) {

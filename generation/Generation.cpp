@@ -11,6 +11,9 @@
 #include "engine/SampleSize.h"
 #include "generation/ListingReport.h"
 #include "report/AllocationList.h"
+#include "strata/RedcapTables.h"
+#include "strata/Strata.h"
+#include "strata/StratumSeed.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -62,6 +65,7 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
   m_recordFailed = false;
   m_figures.reset();
   m_allocation.reset();
+  m_madeSeed.reset();
   // Without a whole list the counters still hold their starting values, so no report then.
   if (!generateRandomList(frontEnd, destination)) return false;
   if (m_settings.PerformRuns) {
@@ -99,6 +103,28 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     random.setSeed(seed);
     if (!m_options.rebuildSchedule(m_messages, random)) return false;
   }
+  // The strata's streams read their own fixed clock; it outlives the walks.
+  FixedClock strataClock;
+  std::vector<StratumPart> parts;
+  const Stratification& strata = m_settings.Strata;
+  if (m_redcapTable) {
+    const RedcapCodes codes{m_settings.RedcapField, m_settings.GroupCodes};
+    if (const auto problem = redcapTablesProblem(strata, distinctGroupNames(m_settings), codes)) {
+      m_messages.showMessage(*problem);
+      return false;
+    }
+  }
+  if (strata.stratified()) {
+    if (const auto problem = strataProblem(strata)) {
+      m_messages.showMessage(*problem);
+      return false;
+    }
+    if (const auto problem = strataSubjectsProblem(strata.strataCount(), m_settings.SampleSize)) {
+      m_messages.showMessage(*problem);
+      return false;
+    }
+    if (!buildStrata(seed, strataClock, parts)) return false;
+  }
   if (!CanGenerate(m_settings, m_messages)) return false;
 
   // How the list is made, for its record and for a report made again from it (a copy saved from
@@ -112,20 +138,31 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
         ListingOptions{
             m_settings.Columns, m_settings.CellSpacing, m_settings.TableBorder,
             m_settings.PerformRuns ? std::optional<float>(m_settings.SigLevel) : std::nullopt},
-        groupCounts(m_settings)};
+        groupCounts(m_settings),
+        m_redcapTable ? std::optional<std::string>(m_settings.RedcapField) : std::nullopt};
   }
   std::optional<AllocationRecorder> recorder;
   if (m_settings.WriteReports || frontEnd.wantsFigures()) recorder.emplace(m_settings);
   WalkProgress* const progress = frontEnd.progressFor(shuffleWork(m_settings.Schedule));
   try {
     const SubjectCodes codes = CreateCodeArr(m_settings, random, m_table);
+    size_t next = 1;
+    for (StratumPart& part : parts) {
+      const size_t subjects = static_cast<size_t>(SumArr(part.schedule));
+      if (next + subjects > codes.size()) throw subscriptError("Generation");
+      part.codes.assign(1, std::string());
+      part.codes.insert(part.codes.end(), codes.begin() + static_cast<std::ptrdiff_t>(next),
+                        codes.begin() + static_cast<std::ptrdiff_t>(next + subjects));
+      next += subjects;
+    }
     const ListingJob job{m_settings,
                          codes,
                          random,
                          m_messages,
                          record ? &*record : nullptr,
                          recorder ? &*recorder : nullptr,
-                         progress};
+                         progress,
+                         parts.empty() ? nullptr : &parts};
     const bool delivered = destination.deliver(job);
     frontEnd.walkEnded();
     if (!delivered) return false;
@@ -173,7 +210,29 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     std::filesystem::remove(reportPathFor(file->path), ec);
   }
   destination.finish();
+  m_madeSeed = seed;
   frontEnd.listMade(seed);
+  return true;
+}
+
+bool Generation::buildStrata(uint64_t seed, Clock& clock, std::vector<StratumPart>& parts) {
+  const Stratification& strata = m_settings.Strata;
+  const int count = static_cast<int>(strata.strataCount());
+  BlockSchedule whole = emptyBlockSchedule();
+  parts.clear();
+  parts.reserve(static_cast<size_t>(count));
+  for (int k = 1; k <= count; ++k) {
+    StratumPart part;
+    part.label = strata.label(k);
+    part.random = std::make_unique<RandomSource>(clock);
+    part.random->setSeed(stratumSeed(seed, static_cast<uint32_t>(k)));
+    if (!m_options.rebuildSchedule(m_messages, *part.random)) return false;
+    part.schedule = m_settings.Schedule;
+    whole.insert(whole.end(), part.schedule.begin() + 1, part.schedule.end());
+    parts.push_back(std::move(part));
+  }
+  // CanGenerate and the record see the whole list: its total, its largest block, its codes.
+  m_settings.Schedule = std::move(whole);
   return true;
 }
 

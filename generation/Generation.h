@@ -79,6 +79,13 @@ std::vector<std::pair<std::string, int>> groupCounts(const RandomizationSettings
 /// report after a complete list only. Every list runs from one seed (the settings' ListSeed, or
 /// a fresh one) on a stream of its own whose reseeds read a fixed clock, so the seed, the
 /// settings, the options and the generator version fix the list.
+///
+/// A stratified list (settings.Strata with factors): the options step draws the schedule on
+/// the list's stream as always; then stratum k (1 to S) gets a stream of its own from
+/// stratumSeed(seed, k), on which its schedule is drawn again for the confirmed block option
+/// (OptionsState::rebuildSchedule) and its blocks are shuffled. The codes of the whole list are
+/// made on the list's stream for all strata at once, so sequential codes run on and random ones
+/// never repeat; stratum k takes the next ones in order.
 class Generation {
  public:
   Generation(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
@@ -94,9 +101,19 @@ class Generation {
   const std::optional<BalanceFigures>& figures() const { return m_figures; }
   /// After run: the list as the report reads it, when the figures were made.
   const std::optional<AllocationList>& allocation() const { return m_allocation; }
+  /// After a run that delivered a whole list: its seed.
+  std::optional<uint64_t> madeSeed() const { return m_madeSeed; }
+
+  /// Makes the list a REDCap allocation table of the settings' RedcapField and GroupCodes: after
+  /// the options step (where they may be edited) the tables' rules are checked
+  /// (redcapTablesProblem), and the records name the field.
+  void makeRedcapTable() { m_redcapTable = true; }
 
  private:
   bool generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination);
+  /// Each stratum's own schedule, drawn on its own stream; the list's schedule becomes all
+  /// of them one after the other. False after a refusal (a message was shown).
+  bool buildStrata(uint64_t seed, Clock& clock, std::vector<StratumPart>& parts);
 
   PlainSettingsModel& m_model;
   RandomizationSettings& m_settings;
@@ -106,6 +123,26 @@ class Generation {
   bool m_recordFailed = false;
   std::optional<BalanceFigures> m_figures;
   std::optional<AllocationList> m_allocation;
+  std::optional<uint64_t> m_madeSeed;
+  bool m_redcapTable = false;
+};
+
+/// A front end for a further list of options already confirmed (the development table beside
+/// the production one): the options step builds the schedule from the list's stream exactly
+/// as the confirmed OK did, without asking again; the rest goes to the front end it follows.
+class ConfirmedOptionsFrontEnd : public GenerationFrontEnd {
+ public:
+  ConfirmedOptionsFrontEnd(GenerationFrontEnd& first, MessageSink& messages)
+      : m_first(first), m_messages(messages) {}
+  bool reviewOptions(OptionsState& options, RandomSource& random) override {
+    return options.rebuildSchedule(m_messages, random);
+  }
+  void listMade(uint64_t seed) override { m_first.listMade(seed); }
+  std::string decimalPoint() const override { return m_first.decimalPoint(); }
+
+ private:
+  GenerationFrontEnd& m_first;
+  MessageSink& m_messages;
 };
 
 }  // namespace sortilex

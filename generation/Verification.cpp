@@ -6,8 +6,10 @@
 #include "engine/ListSeed.h"
 #include "generation/Generation.h"
 #include "generation/ListingReport.h"
+#include "generation/ListingOutput.h"
 #include "generation/PresetOptions.h"
 #include "output/ListingRecord.h"
+#include "strata/RedcapTables.h"
 #include "util/FileRead.h"
 #include "util/FloatText.h"
 #include "util/Lines.h"
@@ -30,13 +32,18 @@ class CollectedMessages : public MessageSink {
   std::string all;
 };
 
-/// Writes the list into memory in the record's kind.
+/// Writes the list into memory in the record's kind, or as the REDCap table it names.
 class MemoryDestination : public ListingDestination {
  public:
-  explicit MemoryDestination(ListingFormat format) : m_format(format) {}
+  MemoryDestination(ListingFormat format, std::optional<std::string> redcapField)
+      : m_format(format), m_redcapField(std::move(redcapField)) {}
   bool deliver(ListingJob job) override {
     std::ostringstream out;
-    writeListing(m_format, out, job);
+    if (m_redcapField) {
+      writeRedcapTable(out, job, RedcapCodes{job.settings.RedcapField, job.settings.GroupCodes});
+    } else {
+      writeListingAs(m_format, out, job);
+    }
     bytes = out.str();
     return true;
   }
@@ -44,6 +51,7 @@ class MemoryDestination : public ListingDestination {
 
  private:
   ListingFormat m_format;
+  std::optional<std::string> m_redcapField;
 };
 
 std::string quoted(std::string_view line) { return "\"" + std::string(line) + "\""; }
@@ -87,8 +95,12 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
   OptionsState options(settings);
   const AlphaNumTable table = BuildAlphaNumChar();
   PresetFrontEnd frontEnd(preset, settings, messages);
-  MemoryDestination destination(record.kind);
+  MemoryDestination destination(record.kind, record.redcapField);
   Generation generation(model, options, messages, table);
+  if (record.redcapField) {
+    settings.RedcapField = *record.redcapField;
+    generation.makeRedcapTable();
+  }
   if (!generation.run(frontEnd, destination)) {
     throw std::runtime_error("the record's inputs make no list: " + messages.all);
   }

@@ -41,7 +41,14 @@ int16_t largestSampleSizeForRandomBlocks(int16_t groups);
 std::string blockTotalTooLargeText(int16_t sampleSize, int16_t largestWorking,
                                    BlockOptionKind option);
 /// Tabs of the options dialog, numbered from 1 as the tab strip numbers them.
-enum class OptionsTab : int { Blocks = 1, Code = 2, Format = 3, Statistics = 4, Seed = 5 };
+enum class OptionsTab : int {
+  Blocks = 1,
+  Code = 2,
+  Format = 3,
+  Statistics = 4,
+  Seed = 5,
+  Strata = 6
+};
 
 /// Controls that the validation can move the focus to.
 enum class OptionsControl {

@@ -36,4 +36,10 @@ void ClipboardListing::newRow() { m_out.append("\r\n"); }
 
 void ClipboardListing::blockEnd(int, bool) { m_out.append(m_separatorLines); }
 
+// A stratum's heading on a line of its own before its first block.
+void ClipboardListing::beginStratum(int, const std::string& label) {
+  m_out.append(label);
+  m_out.append("\r\n");
+}
+
 }  // namespace sortilex

@@ -94,10 +94,23 @@ HtmlListing::HtmlListing(std::ostream& out, bool tableBorder, int16_t cellSpacin
 
 void HtmlListing::begin() {
   write(kHeadLine);
-  write(m_tableOpening);
+  m_tableDue = true;
 }
 
-void HtmlListing::blockStart(int) {}
+void HtmlListing::openTableWhenDue() {
+  if (!m_tableDue) return;
+  write(m_tableOpening);
+  m_tableDue = false;
+}
+
+void HtmlListing::beginStratum(int, const std::string& label) {
+  m_line.assign("<h3>");
+  appendEscaped(m_line, label);
+  m_line.append("</h3>\r\n");
+  write(m_line);
+}
+
+void HtmlListing::blockStart(int) { openTableWhenDue(); }
 
 void HtmlListing::cell(int, std::string_view code, std::string_view groupName) {
   m_line.assign("<td>");
@@ -118,12 +131,13 @@ void HtmlListing::blockEnd(int, bool lastBlock) {
     write(kPageEndLine);
     m_pageClosed = true;
   } else {
-    write(m_tableOpening);
+    m_tableDue = true;
   }
 }
 
 void HtmlListing::end() {
   if (m_pageClosed) return;
+  openTableWhenDue();
   write("</tr></table>\r\n");
   write(kPageEndLine);
   m_pageClosed = true;

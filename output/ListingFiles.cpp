@@ -1,6 +1,9 @@
 #include "output/Listings.h"
 
+#include <optional>
+
 #include "util/AtomicFile.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -12,6 +15,7 @@ ListingKind listingKindForPath(std::string_view path) {
   }
   if (last == "HTM") return ListingKind::Html;
   if (last == "TXT") return ListingKind::Text;
+  if (last == "CSV") return ListingKind::Csv;
   return ListingKind::Refused;
 }
 
@@ -41,22 +45,96 @@ class TeeSink : public ListingSink {
     m_first.blockEnd(blockNumber, lastBlock);
     m_second.blockEnd(blockNumber, lastBlock);
   }
+  void beginStratum(int stratum, const std::string& label) override {
+    m_first.beginStratum(stratum, label);
+    m_second.beginStratum(stratum, label);
+  }
 
  private:
   ListingSink& m_first;
   ListingSink& m_second;
 };
 
+/// Passes a stratum's walk on; its last block ends the list only in the last stratum.
+class StratumWalkSink : public ListingSink {
+ public:
+  explicit StratumWalkSink(ListingSink& sink) : m_sink(sink) {}
+  void blockStart(int n) override { m_sink.blockStart(n); }
+  void cell(int column, std::string_view code, std::string_view group) override {
+    m_sink.cell(column, code, group);
+  }
+  void blankCell(int column) override { m_sink.blankCell(column); }
+  void newRow() override { m_sink.newRow(); }
+  void blockEnd(int n, bool last) override { m_sink.blockEnd(n, last && lastStratum); }
+  bool lastStratum = false;
+
+ private:
+  ListingSink& m_sink;
+};
+
+/// Puts the list's schedule back after the strata's walks, however they end.
+class ScheduleRestore {
+ public:
+  explicit ScheduleRestore(RandomizationSettings& settings)
+      : m_settings(settings), m_schedule(settings.Schedule) {}
+  ~ScheduleRestore() { m_settings.Schedule = std::move(m_schedule); }
+  ScheduleRestore(const ScheduleRestore&) = delete;
+  ScheduleRestore& operator=(const ScheduleRestore&) = delete;
+
+ private:
+  RandomizationSettings& m_settings;
+  BlockSchedule m_schedule;
+};
+
+/// A stratum's share of the progress of the whole list.
+class StratumProgress : public WalkProgress {
+ public:
+  StratumProgress(WalkProgress& whole, uint64_t before, uint64_t total)
+      : m_whole(whole), m_before(before), m_total(total) {}
+  bool proceed(uint64_t done, uint64_t) override {
+    return m_whole.proceed(m_before + done, m_total);
+  }
+
+ private:
+  WalkProgress& m_whole;
+  uint64_t m_before;
+  uint64_t m_total;
+};
+
 void walk(ListingJob job, ListingSink& sink) {
   if (!job.observer) {
-    WalkBlocks(job.settings, job.codes, job.random, job.messages, sink, job.progress);
+    walkListing(job, sink);
     return;
   }
   TeeSink tee(sink, *job.observer);
-  WalkBlocks(job.settings, job.codes, job.random, job.messages, tee, job.progress);
+  walkListing(job, tee);
 }
 
 }  // namespace
+
+void walkListing(ListingJob job, ListingSink& sink) {
+  if (!job.strata) {
+    WalkBlocks(job.settings, job.codes, job.random, job.messages, sink, job.progress);
+    return;
+  }
+  const ScheduleRestore restore(job.settings);
+  StratumWalkSink stratumSink(sink);
+  const std::vector<StratumPart>& parts = *job.strata;
+  uint64_t total = 0;
+  for (const StratumPart& part : parts) total += shuffleWork(part.schedule);
+  uint64_t before = 0;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const StratumPart& part = parts[k];
+    sink.beginStratum(static_cast<int>(k) + 1, part.label);
+    stratumSink.lastStratum = k + 1 == parts.size();
+    job.settings.Schedule = part.schedule;
+    std::optional<StratumProgress> progress;
+    if (job.progress) progress.emplace(*job.progress, before, total);
+    WalkBlocks(job.settings, part.codes, *part.random, job.messages, stratumSink,
+               progress ? &*progress : nullptr);
+    before += shuffleWork(part.schedule);
+  }
+}
 
 void writeTextListing(std::ostream& out, ListingJob job) {
   TextListing listing(out, job.settings.Columns, TextListing::Variant::File);
@@ -98,7 +176,10 @@ void writeListing(ListingFormat format, std::ostream& out, ListingJob job) {
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       return;
     }
+    case ListingFormat::Csv:
+      break;
   }
+  throw invalidPropertyValueError("writeListing");
 }
 
 void writeListingFile(ListingFormat format, const std::string& path, ListingJob job) {
@@ -116,7 +197,10 @@ void writeListingFile(ListingFormat format, const std::string& path, ListingJob 
       writeFileAtomically(
           path, [&](std::ostream& out) { writeListing(format, out, job); }, "OutputToClipBoard");
       return;
+    case ListingFormat::Csv:
+      break;
   }
+  throw invalidPropertyValueError("writeListingFile");
 }
 
 void GenerateText(const std::string& path, ListingJob job) {

@@ -59,10 +59,10 @@ int64_t integerMember(const Json& object, const char* name, int64_t lo, int64_t 
 
 ListingFormat kindOf(const std::string& name) {
   for (const ListingFormat f : {ListingFormat::Html, ListingFormat::Text, ListingFormat::Window,
-                                ListingFormat::Clipboard}) {
+                                ListingFormat::Clipboard, ListingFormat::Csv}) {
     if (name == listingKindName(f)) return f;
   }
-  fault("listing.kind", "is not one of html, text, window, clipboard");
+  fault("listing.kind", "is not one of html, text, window, clipboard, csv");
 }
 
 }  // namespace
@@ -84,6 +84,8 @@ const char* listingKindName(ListingFormat format) {
       return "window";
     case ListingFormat::Clipboard:
       return "clipboard";
+    case ListingFormat::Csv:
+      return "csv";
   }
   return "text";
 }
@@ -121,6 +123,7 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
   Json counts = Json::object();
   for (const auto& [name, count] : inputs.counts) counts[name] = count;
   record["counts"] = counts;
+  if (inputs.redcapField) record["redcap"] = {{"field", *inputs.redcapField}};
   // Names are the program's UTF-8, but a stray byte (a name kept as typed) must not stop the
   // record: the writer replaces what it cannot encode.
   return record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -194,6 +197,10 @@ ListingRecord parseListingRecord(const std::string& text) {
   for (const auto& [name, count] : counts.items()) {
     if (!count.is_number_integer()) fault("counts", "holds a count that is not a whole number");
     record.counts.emplace_back(name, count.get<int>());
+  }
+  if (json.contains("redcap")) {
+    record.redcapField = stringMember(member(json, "redcap", ""), "field", "redcap");
+    if (record.kind != ListingFormat::Csv) fault("redcap", "belongs to a csv listing only");
   }
   return record;
 }

@@ -24,6 +24,9 @@ struct RecordInputs {
   std::string settingsText;  // the .stg text the program would save for these inputs
   ListingOptions options;
   std::vector<std::pair<std::string, int>> counts;  // subjects per distinct group name
+  /// A REDCap allocation table's randomisation field; none for a listing. Its group codes are
+  /// the settings'.
+  std::optional<std::string> redcapField;
 };
 
 /// A record as read back from its file.
@@ -42,6 +45,7 @@ struct ListingRecord {
   uint64_t bytes = 0;
   std::string sha256;
   std::vector<std::pair<std::string, int>> counts;
+  std::optional<std::string> redcapField;  // "redcap": {"field"}, a REDCap table's
 };
 
 /// A record that cannot be used; member names the member at fault ("" for the JSON itself).
@@ -54,7 +58,8 @@ struct RecordFormatError {
 /// The record's file name: the listing's full name plus ".record.json".
 std::string recordPathFor(const std::string& listingPath);
 
-/// The kind names of records: "html", "text", "window", "clipboard".
+/// The kind names of records: "html", "text", "window", "clipboard", "csv" (the CSV listing and
+/// the REDCap tables, which carry the member "redcap": {"field": NAME}).
 const char* listingKindName(ListingFormat format);
 
 /// The record's JSON text for a listing file of these bytes.

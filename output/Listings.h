@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ int GetMaxEq(int16_t columns);
 int clipboardCellWidth(int16_t columns);
 
 /// Listing kind chosen by the last three characters of a file name, compared in upper case.
-enum class ListingKind { Html, Text, Refused };
+enum class ListingKind { Html, Text, Csv, Refused };
 inline constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed!";
 /// A listing may not replace the program's own help page.
 inline constexpr const char* kMsgFileInUse = "Selected file is in use by the program";
@@ -34,6 +35,7 @@ class TextListing : public ListingSink {
   void blankCell(int column) override;
   void newRow() override;
   void blockEnd(int blockNumber, bool lastBlock) override;
+  void beginStratum(int stratum, const std::string& label) override;
 
  private:
   void moveTo(int column);
@@ -59,15 +61,19 @@ class HtmlListing : public ListingSink {
   void blankCell(int column) override;
   void newRow() override;
   void blockEnd(int blockNumber, bool lastBlock) override;
+  /// A stratum's heading goes before its first table.
+  void beginStratum(int stratum, const std::string& label) override;
   /// Closes the page when no last block did (a walk of no blocks), so it is never left open.
   void end();
 
  private:
   void write(std::string_view lines);  // whole lines, CR LF included
+  void openTableWhenDue();
 
   std::ostream& m_out;
   std::string m_tableOpening;  // with its CR LF
   std::string m_line;          // reused for each cell line
+  bool m_tableDue = false;     // a table opening is owed before the next cell or the page end
   bool m_pageClosed = false;
 };
 
@@ -85,6 +91,7 @@ class ClipboardListing : public ListingSink {
   void blankCell(int column) override;
   void newRow() override;
   void blockEnd(int blockNumber, bool lastBlock) override;
+  void beginStratum(int stratum, const std::string& label) override;
 
  private:
   std::string& m_out;
@@ -93,6 +100,15 @@ class ClipboardListing : public ListingSink {
 };
 
 struct RecordInputs;
+
+/// One stratum of a stratified list: its heading, its own block schedule and stream, and the
+/// codes of its subjects (element 0 unused), which run on from the stratum before.
+struct StratumPart {
+  std::string label;
+  BlockSchedule schedule;
+  SubjectCodes codes;
+  std::unique_ptr<RandomSource> random;
+};
 
 /// Everything a listing needs to walk the blocks of one Generate command.
 struct ListingJob {
@@ -106,7 +122,14 @@ struct ListingJob {
   ListingSink* observer = nullptr;
   /// Told how far the walk has come; it can cancel the walk.
   WalkProgress* progress = nullptr;
+  /// The strata of a stratified list, walked one after the other instead of the one walk of
+  /// settings.Schedule, codes and random; none for a list without strata.
+  const std::vector<StratumPart>* strata = nullptr;
 };
+
+/// The walk of a job into a sink: the one walk, or each stratum's walk after its
+/// beginStratum; only the last stratum's last block is the list's last. Raises SortilexError.
+void walkListing(ListingJob job, ListingSink& sink);
 
 /// Listings into a stream or a string; they raise SortilexError from the walk.
 void writeTextListing(std::ostream& out, ListingJob job);
@@ -114,11 +137,13 @@ void writeWindowListing(std::ostream& out, ListingJob job);
 void writeHtmlListing(std::ostream& out, ListingJob job);
 std::string clipboardListingText(ListingJob job);
 
-/// The four renderings of a list, chosen by the desktop program's output option or the
-/// command-line tool's --format.
-enum class ListingFormat { Html, Text, Window, Clipboard };
+/// The renderings of a list, chosen by the desktop program's output option or the
+/// command-line tool's --format. CSV is rendered by the strata's subject rows, above this
+/// layer (generation/ListingOutput.h writes every format).
+enum class ListingFormat { Html, Text, Window, Clipboard, Csv };
 
-/// A rendering into a stream, or into a file written atomically; raise SortilexError.
+/// A rendering into a stream, or into a file written atomically; raise SortilexError. The CSV
+/// format raises Invalid property value here.
 void writeListing(ListingFormat format, std::ostream& out, ListingJob job);
 void writeListingFile(ListingFormat format, const std::string& path, ListingJob job);
 

@@ -74,4 +74,11 @@ void TextListing::endLine() {
   m_position = 1;
 }
 
+// A stratum's heading on a line of its own before its first block.
+void TextListing::beginStratum(int, const std::string& label) {
+  if (m_position != 1) endLine();
+  write(label);
+  endLine();
+}
+
 }  // namespace sortilex

@@ -46,6 +46,11 @@ class AllocationRecorder : public ListingSink {
 
   /// Starts a stratum: blocks recorded from here on belong to it.
   void beginStratum(std::string label);
+  /// The walk's stratum event: the same.
+  void beginStratum(int stratum, const std::string& label) override {
+    (void)stratum;
+    beginStratum(std::string(label));
+  }
 
   void blockStart(int blockNumber) override;
   void cell(int column, std::string_view code, std::string_view groupName) override;

@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/GroupNames.h"
@@ -36,8 +37,17 @@ constexpr const char* kHeaderOutput = "[Output Option]";
 // The seed section after the value lines; recognised by its exact header where it must stand.
 constexpr std::string_view kHeaderSeed = "[Seed: empty for a new seed every time]";
 constexpr std::string_view kHeaderRecord = "[Record: 0-Off, 1-On]";
-// After the seed section (or in its place): whether a balance report goes beside every listing.
+// The last section, after the seed, strata and group codes sections (or in their place):
+// whether a balance report goes beside every listing file.
 constexpr std::string_view kHeaderReport = "[Report: 0-Off, 1-On]";
+// The strata section after the seed section, and the group codes section after it.
+constexpr std::string_view kHeaderStrata = "[Strata: number of factors (0 - 8)]";
+constexpr std::string_view kHeaderFactor =
+    "[Factor: name, REDCap field, data access group 0/1, "
+    "number of levels (2 - 50), then name and code of "
+    "each level]";
+constexpr std::string_view kHeaderGroupCodes =
+    "[REDCap group codes: one line for each distinct group name]";
 
 constexpr float kLoadedSigLevel = 0.05f;
 
@@ -70,6 +80,53 @@ int32_t readEnumLine(LineReader& lines, int32_t first, int32_t last) {
   return value;
 }
 
+/// Whether the line at the reader's position is this header, without taking it.
+bool headerFollows(std::string_view text, const LineReader& lines, std::string_view header) {
+  size_t pos = lines.position();
+  const auto line = nextLine(text, pos);
+  return line && *line == header;
+}
+
+/// A count line of the strata section: a whole number from first to last, else Invalid
+/// property value.
+int32_t readCountLine(LineReader& lines, int32_t first, int32_t last) {
+  return readEnumLine(lines, first, last);
+}
+
+/// The distinct texts of some lines, in order of first occurrence.
+std::vector<std::string> distinctLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> distinct;
+  for (const std::string& line : lines) {
+    if (std::find(distinct.begin(), distinct.end(), line) == distinct.end()) {
+      distinct.push_back(line);
+    }
+  }
+  return distinct;
+}
+
+/// Skips the strata and group codes sections' raw lines after the seed section, so that they
+/// count for the choice of the encoding too. Equal bytes are equal names in either encoding, so
+/// the distinct group names are counted on the raw lines. A count that cannot be read leaves
+/// the rest in: the reader then stops at the same line.
+void skipStrataSections(std::string_view bytes, LineReader& raw, int16_t groups) {
+  if (!headerFollows(bytes, raw, kHeaderStrata)) return;
+  raw.skip();
+  const int32_t factors = readCountLine(raw, 0, kMaxFactors);
+  for (int32_t f = 0; f < factors; ++f) {
+    for (int line = 1; line <= 4; ++line) raw.skip();
+    const int32_t levels = readCountLine(raw, kMinLevels, kMaxLevels);
+    for (int32_t line = 0; line < 2 * levels; ++line) raw.skip();
+  }
+  if (!headerFollows(bytes, raw, kHeaderGroupCodes)) return;
+  // The group names are lines 4 to 3 + G of the file.
+  LineReader names(bytes);
+  for (int line = 1; line <= 3; ++line) names.skip();
+  std::vector<std::string> rows;
+  for (int16_t row = 0; row < groups; ++row) rows.emplace_back(names.next());
+  raw.skip();
+  for (size_t g = 0; g < distinctLines(rows).size(); ++g) raw.skip();
+}
+
 /// The bytes of the lines the reader uses, 19 + G of them with G from line 2, so that the lines
 /// after them play no part, not even in telling UTF-8 from the code page. Line ends and digits
 /// are the same bytes in both. When line 2 gives no G, or the file is shorter, everything is
@@ -86,6 +143,7 @@ std::string_view usedBytes(std::string_view bytes) {
     const auto header = nextLine(bytes, pos);
     if (header && *header == kHeaderSeed) {
       for (int line = 1; line <= 4; ++line) raw.skip();
+      skipStrataSections(bytes, raw, groups);
     }
     pos = raw.position();
     const auto report = nextLine(bytes, pos);
@@ -111,10 +169,75 @@ void putNumber(std::string& out, int32_t value) { putLine(out, std::to_string(va
 void putTextLine(std::string& out, std::string_view text) {
   if (text.find_first_of("\r\n") != std::string_view::npos) {
     throw SortilexError(
-        "A group name or block size text holds a line break; remove it and save again",
+        "A group name, block size text or stratum text holds a line break; remove it and save "
+        "again",
         kErrInvalidPropertyValue, kWriteSource);
   }
   putLine(out, text);
+}
+
+/// A code as REDCap takes one: a whole number ("-" and digits) or up to 100 ASCII letters,
+/// digits and underscores. The strata's own rules check the rest when a list is made.
+bool plainCode(std::string_view code) {
+  if (code.empty() || code.size() > kMaxRedcapNameLength) return false;
+  const std::string_view body = code.front() == '-' && code.size() > 1 ? code.substr(1) : code;
+  const bool number = body.size() < code.size();
+  for (const char c : body) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!digit && (number || !letter)) return false;
+  }
+  return true;
+}
+
+/// A name line of the strata section: no control character, as for the group names.
+std::string textLine(LineReader& lines, const std::string& what) {
+  const std::string_view line = lines.next();
+  if (hasControlCharacter(line)) {
+    throw SortilexError("Invalid property value (" + what + " holds a control character)",
+                        kErrInvalidPropertyValue, kReadSource);
+  }
+  return std::string(line);
+}
+
+/// The strata section from its header on: the counts in range (0 to 8 factors, 2 to 50 levels
+/// each, at most 1000 strata), marks 0 or 1, names without control characters, codes that are
+/// whole numbers or short texts. Whether the names and field names make a usable
+/// stratification is the generation's check, which names the one at fault.
+Stratification readStrataSection(LineReader& lines) {
+  lines.skip();
+  Stratification strata;
+  const int32_t factors = readCountLine(lines, 0, kMaxFactors);
+  int64_t strataCount = 1;
+  for (int32_t f = 1; f <= factors; ++f) {
+    const std::string which = "factor " + std::to_string(f);
+    lines.skip();
+    StratumFactor factor;
+    factor.name = textLine(lines, "the name of " + which);
+    factor.fieldName = textLine(lines, "the REDCap field name of " + which);
+    factor.dataAccessGroup = readCountLine(lines, 0, 1) == 1;
+    const int32_t levels = readCountLine(lines, kMinLevels, kMaxLevels);
+    strataCount *= levels;
+    if (strataCount > kMaxStrata) {
+      throw SortilexError("Invalid property value (the factors make more than " +
+                              std::to_string(kMaxStrata) + " strata)",
+                          kErrInvalidPropertyValue, kReadSource);
+    }
+    for (int32_t l = 1; l <= levels; ++l) {
+      const std::string level = "level " + std::to_string(l) + " of " + which;
+      StratumLevel entry;
+      entry.name = textLine(lines, "the name of " + level);
+      entry.code = textLine(lines, "the code of " + level);
+      if (!entry.code.empty() && !plainCode(entry.code)) {
+        throw SortilexError(
+            "Invalid property value (the code of " + level + " is no whole number or short text)",
+            kErrInvalidPropertyValue, kReadSource);
+      }
+      factor.levels.push_back(std::move(entry));
+    }
+    strata.factors.push_back(std::move(factor));
+  }
+  return strata;
 }
 
 }  // namespace
@@ -144,12 +267,42 @@ std::string settingsFileText(const SettingsFileValues& values) {
   putTextLine(out, values.unEqBlockSize);
   putLine(out, kHeaderOutput);
   putNumber(out, static_cast<int32_t>(values.outputOption));
-  // Files with the default choices stay exactly as they always were.
-  if (values.listSeed || !values.writeRecords) {
+  // Files with the default choices stay exactly as they always were; a strata section can only
+  // stand after the seed section.
+  const bool anyGroupCode = std::any_of(values.groupCodes.begin(), values.groupCodes.end(),
+                                        [](const std::string& code) { return !code.empty(); });
+  const bool strataSection = values.strata.stratified() || anyGroupCode;
+  if (values.listSeed || !values.writeRecords || strataSection) {
     putLine(out, kHeaderSeed);
     putLine(out, values.listSeed ? listSeedText(*values.listSeed) : std::string());
     putLine(out, kHeaderRecord);
     putNumber(out, values.writeRecords ? 1 : 0);
+  }
+  if (strataSection) {
+    putLine(out, kHeaderStrata);
+    putNumber(out, static_cast<int32_t>(values.strata.factors.size()));
+    for (const StratumFactor& factor : values.strata.factors) {
+      putLine(out, kHeaderFactor);
+      putTextLine(out, factor.name);
+      putTextLine(out, factor.fieldName);
+      putNumber(out, factor.dataAccessGroup ? 1 : 0);
+      putNumber(out, static_cast<int32_t>(factor.levels.size()));
+      for (const StratumLevel& level : factor.levels) {
+        putTextLine(out, level.name);
+        putTextLine(out, level.code);
+      }
+    }
+  }
+  if (anyGroupCode) {
+    putLine(out, kHeaderGroupCodes);
+    std::vector<std::string> names(
+        values.groupNames.begin(),
+        values.groupNames.begin() + std::min<size_t>(values.groupNames.size(),
+                                                     std::max<int16_t>(values.numberOfGroups, 0)));
+    const size_t distinct = distinctLines(names).size();
+    for (size_t g = 0; g < distinct; ++g) {
+      putTextLine(out, g < values.groupCodes.size() ? values.groupCodes[g] : std::string());
+    }
   }
   if (!values.writeReports) {
     putLine(out, kHeaderReport);
@@ -185,8 +338,10 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
 
   lines.skip();
   const int16_t count = target.numberOfGroups();
+  std::vector<std::string> names;
   for (int16_t row = 1; row <= count; ++row) {
     const std::string_view name = lines.next();
+    names.emplace_back(name);
     // A NUL or an escape would reach the listings as a raw byte.
     if (hasControlCharacter(name)) {
       throw SortilexError("Invalid property value (the name of group " + std::to_string(row) +
@@ -234,17 +389,36 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
     if (recordLine != "0" && recordLine != "1") throw invalidPropertyValueError(kReadSource);
     records = recordLine == "1";
   }
+  target.setListSeed(seed);
+  target.setWriteRecords(records);
+
+  // Each section is applied whole once read; one that fails leaves it and all after unapplied.
+  const bool strataSection =
+      header && *header == kHeaderSeed && headerFollows(text, lines, kHeaderStrata);
+  target.setStratification(strataSection ? readStrataSection(lines) : Stratification{});
+  std::vector<std::string> groupCodes;
+  if (strataSection && headerFollows(text, lines, kHeaderGroupCodes)) {
+    lines.skip();
+    const size_t distinct = distinctLines(names).size();
+    for (size_t g = 0; g < distinct; ++g) {
+      const std::string_view code = lines.next();
+      if (!code.empty() && !plainCode(code)) {
+        throw SortilexError("Invalid property value (the REDCap code of group " +
+                                std::to_string(g + 1) + " is no whole number or short text)",
+                            kErrInvalidPropertyValue, kReadSource);
+      }
+      groupCodes.emplace_back(code);
+    }
+  }
+  target.setGroupCodes(groupCodes);
+
   bool reports = true;
-  next = lines.position();
-  const auto reportHeader = nextLine(text, next);
-  if (reportHeader && *reportHeader == kHeaderReport) {
+  if (headerFollows(text, lines, kHeaderReport)) {
     lines.skip();
     const std::string_view reportLine = lines.next();
     if (reportLine != "0" && reportLine != "1") throw invalidPropertyValueError(kReadSource);
     reports = reportLine == "1";
   }
-  target.setListSeed(seed);
-  target.setWriteRecords(records);
   target.setWriteReports(reports);
 
   target.setSigLevel(kLoadedSigLevel);
@@ -328,6 +502,13 @@ void PlainSettingsModel::setListSeed(std::optional<uint64_t> seed) { m_settings.
 void PlainSettingsModel::setWriteRecords(bool on) { m_settings.WriteRecords = on; }
 
 void PlainSettingsModel::setWriteReports(bool on) { m_settings.WriteReports = on; }
+void PlainSettingsModel::setStratification(const Stratification& strata) {
+  m_settings.Strata = strata;
+}
+
+void PlainSettingsModel::setGroupCodes(const std::vector<std::string>& codes) {
+  m_settings.GroupCodes = codes;
+}
 
 SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& settings) {
   SettingsFileValues values;
@@ -344,6 +525,8 @@ SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& set
   values.listSeed = settings.ListSeed;
   values.writeRecords = settings.WriteRecords;
   values.writeReports = settings.WriteReports;
+  values.strata = settings.Strata;
+  values.groupCodes = settings.GroupCodes;
   return values;
 }
 

@@ -41,6 +41,11 @@ class SettingsApplyTarget {
   virtual void setWriteRecords(bool on) = 0;
   /// The report section after the seed section; a file without it gives reports on.
   virtual void setWriteReports(bool on) = 0;
+  /// The strata section (after the seed section): the factors, none without the section; and
+  /// the REDCap group codes that may follow it, none without them. Each is applied whole once
+  /// its section was read.
+  virtual void setStratification(const Stratification& strata) = 0;
+  virtual void setGroupCodes(const std::vector<std::string>& codes) = 0;
 };
 
 /// What the writer stores, taken from the main window (names as shown in the grid) and the
@@ -59,10 +64,15 @@ struct SettingsFileValues {
   std::optional<uint64_t> listSeed;
   bool writeRecords = true;
   bool writeReports = true;
+  Stratification strata;
+  std::vector<std::string> groupCodes;  // per distinct group name; empty ones are defaults
 };
 
 /// The settings file's text, 19 + G lines each ended by CR LF, then the seed section when the
-/// seed or the record choice differs from its default. A name or block size text that holds a
+/// seed or the record choice differs from its default or a strata section follows, then the
+/// strata section when there are factors or group codes, then the group codes section when a
+/// code is given. A factor or level name, field name or code that holds a line break raises
+/// Invalid property value as a group name does. A name or block size text that holds a
 /// line break raises Invalid property value (380): it cannot be stored in one line.
 std::string settingsFileText(const SettingsFileValues& values);
 
@@ -106,6 +116,8 @@ class PlainSettingsModel : public SettingsApplyTarget {
   void setListSeed(std::optional<uint64_t> seed) override;
   void setWriteRecords(bool on) override;
   void setWriteReports(bool on) override;
+  void setStratification(const Stratification& strata) override;
+  void setGroupCodes(const std::vector<std::string>& codes) override;
 
   RandomizationSettings& settings() { return m_settings; }
   const RandomizationSettings& settings() const { return m_settings; }

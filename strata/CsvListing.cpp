@@ -1,5 +1,7 @@
 #include "strata/CsvListing.h"
 
+#include "util/AtomicFile.h"
+
 namespace sortilex {
 
 void appendCsvField(std::string& line, std::string_view field) {
@@ -66,6 +68,16 @@ void CsvListing::subjectRow(const SubjectRow& row) {
 void CsvListing::blockDone() {
   m_out << m_buffer;
   m_buffer.clear();
+}
+
+void writeCsvListing(std::ostream& out, ListingJob job) {
+  CsvListing listing(out, job.settings, job.settings.Strata);
+  walkListing(job, listing);
+}
+
+void writeCsvListingFile(const std::string& path, ListingJob job) {
+  writeFileAtomically(
+      path, [&](std::ostream& out) { writeCsvListing(out, job); }, "GenerateCsv");
 }
 
 }  // namespace sortilex

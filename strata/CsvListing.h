@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/Listings.h"
 #include "strata/SubjectRows.h"
 
 namespace sortilex {
@@ -35,5 +36,10 @@ class CsvListing : public SubjectRows {
   std::ostream& m_out;
   std::string m_buffer;  // the current block's rows
 };
+
+/// The CSV listing of a job (its strata from settings.Strata), into a stream or a file written
+/// atomically; raise SortilexError.
+void writeCsvListing(std::ostream& out, ListingJob job);
+void writeCsvListingFile(const std::string& path, ListingJob job);
 
 }  // namespace sortilex

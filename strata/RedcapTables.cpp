@@ -1,6 +1,7 @@
 #include "strata/RedcapTables.h"
 
 #include "strata/CsvListing.h"
+#include "util/AtomicFile.h"
 
 namespace sortilex {
 
@@ -105,6 +106,16 @@ void RedcapTable::subjectRow(const SubjectRow& row) {
 void RedcapTable::blockDone() {
   m_out << m_buffer;
   m_buffer.clear();
+}
+
+void writeRedcapTable(std::ostream& out, ListingJob job, const RedcapCodes& codes) {
+  RedcapTable table(out, job.settings, job.settings.Strata, codes);
+  walkListing(job, table);
+}
+
+void writeRedcapTableFile(const std::string& path, ListingJob job, const RedcapCodes& codes) {
+  writeFileAtomically(
+      path, [&](std::ostream& out) { writeRedcapTable(out, job, codes); }, "ExportRedcapTables");
 }
 
 }  // namespace sortilex

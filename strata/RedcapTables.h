@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "output/Listings.h"
 #include "strata/SubjectRows.h"
 
 namespace sortilex {
@@ -59,5 +60,10 @@ class RedcapTable : public SubjectRows {
   int m_dataAccessGroup;
   std::string m_buffer;
 };
+
+/// The table of a job (its strata from settings.Strata), into a stream or a file written
+/// atomically; raise SortilexError.
+void writeRedcapTable(std::ostream& out, ListingJob job, const RedcapCodes& codes);
+void writeRedcapTableFile(const std::string& path, ListingJob job, const RedcapCodes& codes);
 
 }  // namespace sortilex

@@ -26,6 +26,8 @@ void SubjectRows::beginStratum(int stratum) {
   m_stratum = stratum;
 }
 
+void SubjectRows::beginStratum(int stratum, const std::string&) { beginStratum(stratum); }
+
 void SubjectRows::blockStart(int) {
   // A stratified list's rows need their stratum.
   if (m_strata.stratified() && m_stratum == 0) throw invalidPropertyValueError("SubjectRows");

@@ -39,6 +39,8 @@ class SubjectRows : public ListingSink {
   /// Starts stratum 1 to S: the blocks walked from here on belong to it. Raises Subscript out
   /// of range for another number.
   void beginStratum(int stratum);
+  /// The walk's announcement of a stratum: beginStratum(stratum).
+  void beginStratum(int stratum, const std::string& label) final;
 
   void blockStart(int blockNumber) final;
   void cell(int column, std::string_view code, std::string_view groupName) final;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "generation/RedcapExport.h"
 #include "options/qt/OptionsDialog.h"
 #include "uibase/PointerShape.h"
 #include "util/SortilexError.h"
@@ -23,12 +24,30 @@ GenerateCommand::GenerateCommand(PlainSettingsModel& model, OptionsState& option
       m_showListSeed(std::move(showListSeed)),
       m_focusGroupRow(std::move(focusGroupRow)),
       m_reportWritten(std::move(reportWritten)),
+      m_model(model),
+      m_options(options),
+      m_table(table),
       m_generation(model, options, services.messages, table) {}
 
 void GenerateCommand::mnuSequence_Click(int index) {
   if (index != 2) return;
   BusyPointerScope busy;
   m_generation.run(*this, m_destinations);
+}
+
+void GenerateCommand::exportRedcapTables() {
+  FileDialogState dialog;
+  dialog.title = "Export REDCap Tables As...";
+  dialog.filter = "CSV File (*.csv)|*.csv";
+  dialog.defaultExtension = "csv";
+  dialog.fileName = "allocation";
+  // The two tables' names differ from the one chosen, so there is nothing to ask about it.
+  dialog.overwritePrompt = false;
+  const auto chosen = m_services.fileDialogs.showSave(dialog, m_mainWindow);
+  if (!chosen) return;
+  BusyPointerScope busy;
+  sortilex::exportRedcapTables(m_model, m_options, m_services.messages, m_table, *this,
+                               redcapPrefixForPath(*chosen));
 }
 
 void GenerateCommand::sampleSizeRefused() {

@@ -35,6 +35,9 @@ class GenerateCommand : private GenerationFrontEnd {
   /// A list of more shuffle work than this gets the progress dialog: about half a second.
   static constexpr uint64_t kSlowWork = 200'000'000;
   void setSlowWork(uint64_t work) { m_slowWork = work; }
+  /// File > "Export REDCap Tables...": asks where the tables go (the name chosen, without
+  /// ".csv", is their prefix), then makes both through the options step as Generate does.
+  void exportRedcapTables();
 
  private:
   // GenerationFrontEnd
@@ -57,6 +60,9 @@ class GenerateCommand : private GenerationFrontEnd {
   std::function<void(const std::string&)> m_reportWritten;
   uint64_t m_slowWork = kSlowWork;
   std::unique_ptr<ProgressWindow> m_progress;
+  PlainSettingsModel& m_model;
+  OptionsState& m_options;
+  const AlphaNumTable& m_table;
   Generation m_generation;
 };
 

@@ -196,6 +196,10 @@ void Form1::buildMenus() {
   mnuVerify->setObjectName("mnuVerify");
   file->insertAction(mnuFile[2], mnuVerify);
   connect(mnuVerify, &QAction::triggered, this, [this] { mnuVerify_Click(); });
+  mnuExportRedcap = new QAction("Export &REDCap Tables...", file);
+  mnuExportRedcap->setObjectName("mnuExportRedcap");
+  file->insertAction(mnuFile[2], mnuExportRedcap);
+  connect(mnuExportRedcap, &QAction::triggered, this, [this] { m_generate->exportRedcapTables(); });
 
   QMenu* sequence = menuBar()->addMenu("&Sequence");
   sequence->setObjectName("mnu2");
@@ -377,7 +381,7 @@ void Form1::cmdCopySeed_Click() {
 void Form1::mnuVerify_Click() {
   FileDialogState dialog;
   dialog.title = "Select the listing to verify";
-  dialog.filter = "Listing files (*.htm;*.txt)|*.htm;*.txt|All files (*)|*";
+  dialog.filter = "Listing files (*.htm;*.txt;*.csv)|*.htm;*.txt;*.csv|All files (*)|*";
   const auto chosen = m_services.fileDialogs.showOpen(dialog, this);
   if (!chosen) return;
   BusyPointerScope busy;
@@ -421,5 +425,7 @@ void Form1::setSigLevel(float level) { m_model.setSigLevel(level); }
 void Form1::setListSeed(std::optional<uint64_t> seed) { m_model.setListSeed(seed); }
 void Form1::setWriteRecords(bool on) { m_model.setWriteRecords(on); }
 void Form1::setWriteReports(bool on) { m_model.setWriteReports(on); }
+void Form1::setStratification(const Stratification& strata) { m_model.setStratification(strata); }
+void Form1::setGroupCodes(const std::vector<std::string>& codes) { m_model.setGroupCodes(codes); }
 
 }  // namespace sortilex

@@ -73,6 +73,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void setListSeed(std::optional<uint64_t> seed) override;
   void setWriteRecords(bool on) override;
   void setWriteReports(bool on) override;
+  void setStratification(const Stratification& strata) override;
+  void setGroupCodes(const std::vector<std::string>& codes) override;
 
   RandomizationSettings& settings() { return m_settings; }
   OptionsState& options() { return m_options; }
@@ -119,6 +121,7 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   QAction* mnuVerify = nullptr;
   QAction* mnuReport = nullptr;
   std::string m_lastReport;
+  QAction* mnuExportRedcap = nullptr;
   std::optional<uint64_t> m_lastSeed;
 
   QAction* mnuFile[4] = {};

@@ -26,6 +26,7 @@ std::optional<ListingFormat> parseFormat(std::string_view text) {
   if (text == "text") return ListingFormat::Text;
   if (text == "window") return ListingFormat::Window;
   if (text == "clipboard") return ListingFormat::Clipboard;
+  if (text == "csv") return ListingFormat::Csv;
   return std::nullopt;
 }
 
@@ -42,7 +43,7 @@ std::string firstUnknownOption(const std::vector<std::string>& args) {
   static const char* const kKnown[] = {
       "-o",          "--output",    "--format",     "--columns", "--cell-spacing",
       "--runs-test", "--seed",      "--border",     "--record",  "--no-record",
-      "--report",    "--no-report", "--report-json"};
+      "--report",    "--no-report", "--report-json", "--field"};
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg.size() < 2 || arg[0] != '-') continue;
@@ -69,7 +70,7 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   CLI::App app("sortilex-cli", "sortilex-cli");
   app.set_help_flag();
   app.allow_windows_style_options(false);
-  std::optional<std::string> output, format, columns, cellSpacing, level, seed;
+  std::optional<std::string> output, format, columns, cellSpacing, level, seed, field;
   textOption(app, "-o,--output", output);
   textOption(app, "--format", format);
   textOption(app, "--columns", columns);
@@ -77,6 +78,7 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   textOption(app, "--runs-test", level);
   textOption(app, "--seed", seed);
   std::optional<std::string> reportJson;
+  textOption(app, "--field", field);
   textOption(app, "--report-json", reportJson);
   bool border = false, record = false, noRecord = false, report = false, noReport = false;
   app.add_flag("--border", border)->disable_flag_override();
@@ -96,6 +98,11 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   reportCommand->add_option("LISTING", reportArgs);
   std::optional<std::string> reportCommandJson;
   textOption(*reportCommand, "--report-json", reportCommandJson);
+  CLI::App* redcap = app.add_subcommand("redcap", "writes the REDCap allocation tables");
+  // Its options are the tool's own; only the settings file is its.
+  redcap->fallthrough();
+  std::vector<std::string> redcapArgs;
+  redcap->add_option("SETTINGS", redcapArgs);
 
   // CLI11 reads the arguments from the back.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -135,6 +142,19 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
     return result;
   }
 
+  if (*redcap) {
+    options.command = CliCommand::Redcap;
+    if (!field) return fail("redcap needs --field NAME, the randomisation field");
+    if (!output || output->empty() || *output == "-") {
+      return fail("redcap needs -o PREFIX, the start of the two tables' file names");
+    }
+    if (format) return fail("redcap writes CSV tables and takes no --format");
+    options.redcapField = *field;
+    positional.insert(positional.end(), redcapArgs.begin(), redcapArgs.end());
+  } else if (field) {
+    return fail("--field belongs to the redcap command");
+  }
+
   uint64_t number = 0;
   if (output) {
     if (output->empty()) return fail("option --output needs a path");
@@ -142,7 +162,7 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   }
   if (format) {
     options.format = parseFormat(*format);
-    if (!options.format) return fail("--format must be html, text, window or clipboard");
+    if (!options.format) return fail("--format must be html, text, window, clipboard or csv");
   }
   if (columns) {
     if (!parseBounded(*columns, 1, 10, number)) return fail("--columns must be 1 to 10");
@@ -178,13 +198,14 @@ std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
          "       sortilex-cli verify LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
+         "       sortilex-cli redcap SETTINGS.stg --field NAME -o PREFIX [--seed N]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
          "listing file is the list its record describes.\n"
          "\n"
          "  -o, --output PATH    where the list goes; \"-\" (the default) is standard output\n"
-         "  --format KIND        html, text, window or clipboard; by default from PATH's last\n"
-         "                       three letters (htm, txt, any case), and text on standard\n"
-         "                       output\n"
+         "  --format KIND        html, text, window, clipboard or csv; by default from PATH's\n"
+         "                       last three letters (htm, txt, csv, any case), and text on\n"
+         "                       standard output\n"
          "  --columns N          1 to 10 (default 6)\n"
          "  --cell-spacing N     0 to 5 (default 1)\n"
          "  --border             table border on\n"
@@ -208,6 +229,10 @@ std::string cliUsageText() {
          "listing's SHA-256 against the record and makes the list again from the record's\n"
          "settings, options and seed. report LISTING [RECORD]: verifies the same way, then\n"
          "writes LISTING.report.htm (and --report-json PATH) for it.\n"
+         "\n"
+         "redcap SETTINGS.stg --field NAME -o PREFIX: writes REDCap's allocation tables\n"
+         "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"
+         "derived from it), NAME being the randomisation field; each gets its record.\n"
          "\n"
          "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
          "the options or the generation check refused, or a record could not be written\n"

@@ -10,7 +10,7 @@
 namespace sortilex {
 
 /// What the tool is asked to do: write a list, or verify a listing against its record.
-enum class CliCommand { Generate, Verify, Report };
+enum class CliCommand { Generate, Verify, Report, Redcap };
 
 struct CliOptions {
   CliCommand command = CliCommand::Generate;
@@ -28,6 +28,8 @@ struct CliOptions {
   // verify LISTING [RECORD], report LISTING [RECORD]
   std::string listingPath;
   std::string recordPath;  // empty: LISTING.record.json
+  // redcap SETTINGS --field NAME -o PREFIX
+  std::string redcapField;
   bool help = false;
   bool version = false;
 };

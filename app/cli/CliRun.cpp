@@ -13,7 +13,9 @@
 #include "engine/SubjectCodes.h"
 #include "generation/Generation.h"
 #include "generation/ListingReport.h"
+#include "generation/ListingOutput.h"
 #include "generation/PresetOptions.h"
+#include "generation/RedcapExport.h"
 #include "generation/Verification.h"
 #include "options/OptionsState.h"
 #include "output/Listings.h"
@@ -80,11 +82,11 @@ class CliDestination : public ListingDestination {
 
   bool deliver(ListingJob job) override {
     if (m_path != "-") {
-      writeListingFile(m_format, m_path, job);
+      writeListingFileAs(m_format, m_path, job);
       return true;
     }
     std::ostringstream text;
-    writeListing(m_format, text, job);
+    writeListingAs(m_format, text, job);
     const std::string bytes = text.str();
     m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     m_out.flush();
@@ -112,14 +114,7 @@ bool isStreamDevice(const std::string& path) {
 std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& messages) {
   if (options.format) return options.format;
   if (options.outputPath == "-" || isStreamDevice(options.outputPath)) return ListingFormat::Text;
-  switch (listingKindForPath(options.outputPath)) {
-    case ListingKind::Html:
-      return ListingFormat::Html;
-    case ListingKind::Text:
-      return ListingFormat::Text;
-    case ListingKind::Refused:
-      break;
-  }
+  if (const auto format = fileFormatForPath(options.outputPath)) return format;
   messages.showMessage(kMsgOnlyHtmOrText);
   return std::nullopt;
 }
@@ -152,7 +147,9 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
       }
     }
   }
-  const std::optional<ListingFormat> format = formatFor(options, messages);
+  const bool redcap = options.command == CliCommand::Redcap;
+  const std::optional<ListingFormat> format =
+      redcap ? std::optional<ListingFormat>(ListingFormat::Csv) : formatFor(options, messages);
   if (!format) return kExitRefused;
 
   RandomizationSettings settings;
@@ -172,6 +169,15 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   const AlphaNumTable table = BuildAlphaNumChar();
   CliFrontEnd frontEnd(options, settings, messages);
   frontEnd.m_wantsFigures = !options.reportJsonPath.empty();
+  if (redcap) {
+    bool recordFailed = false;
+    settings.RedcapField = options.redcapField;
+    if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
+                            &recordFailed)) {
+      return kExitRefused;
+    }
+    return recordFailed ? kExitRefused : kExitWritten;
+  }
   CliDestination destination(*format, options.outputPath, out);
   Generation generation(model, state, messages, table);
   if (!generation.run(frontEnd, destination)) return kExitRefused;

@@ -16,6 +16,7 @@
 
 #include "engine/ListSeed.h"
 #include "engine/Numbers.h"
+#include "options/qt/StrataPanel.h"
 #include "uibase/AccessibleNames.h"
 #include "uibase/DialogFrame.h"
 #include "uibase/PointerShape.h"
@@ -130,10 +131,13 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_tabs = make<QTabBar>(this, "tbsOptions");
   m_tabs->setDrawBase(false);
   m_tabs->setExpanding(false);
-  const char* captions[] = {"&Blocks", "&Code", "&Format", "S&tatistics", "S&eed"};
-  const char* tips[] = {"Set Options for blocks", "Set Options for code", "Set Options for format",
+  const char* captions[] = {"&Blocks", "&Code", "&Format", "S&tatistics", "S&eed", "&Strata"};
+  const char* tips[] = {"Set Options for blocks",
+                        "Set Options for code",
+                        "Set Options for format",
                         "Set statistics on generated sequence",
-                        "Set the list seed and the record beside every listing file"};
+                        "Set the list seed and the record beside every listing file",
+                        "Stratify the list by factors, and the codes of REDCap tables"};
   for (int i = 0; i < kTabCount; ++i) {
     m_tabs->addTab(captions[i]);
     m_tabs->setTabToolTip(i, tips[i]);
@@ -161,6 +165,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   buildFormatPanel(m_panels[2]);
   buildStatisticsPanel(m_panels[3]);
   buildSeedPanel(m_panels[4]);
+  buildStrataPanel(m_panels[5]);
   setTabOrder();
 
   connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showPanel(index); });
@@ -316,6 +321,11 @@ void frmOptions::buildStatisticsPanel(QWidget* panel) {
   });
 }
 
+void frmOptions::buildStrataPanel(QWidget* panel) {
+  m_strataPanel = new StrataPanel(panel);
+  m_strataPanel->setGeometry(0, 0, panel->width(), panel->height());
+}
+
 void frmOptions::setTabOrder() {
   QWidget* order[] = {
       m_tabs,           m_okCmd,         m_cancelCmd,      m_applyCmd,       m_lenHsb,
@@ -366,6 +376,7 @@ void frmOptions::showOpened() {
   m_seedTxt->setEnabled(fixedSeed);
   m_writeRecordsChk->setChecked(m_settings.WriteRecords);
   m_writeReportsChk->setChecked(m_settings.WriteReports);
+  m_strataPanel->load(m_settings);
   showDefaultPointer();
 }
 
@@ -438,7 +449,15 @@ void frmOptions::blockOptionClicked(int index) {
 }
 
 void frmOptions::okClicked() {
+  // Checked before the options, whose OK draws the schedule from the list's stream.
+  if (const auto problem = m_strataPanel->problem()) {
+    m_services.messages.showMessage(*problem);
+    selectTab(OptionsTab::Strata);
+    m_strataPanel->firstControl()->setFocus();
+    return;
+  }
   if (!m_state.pressOK(*this, m_services.messages, m_random)) return;
+  m_strataPanel->takeInto(m_settings);
   m_settings.TableBorder = tableBorderTicked();
   m_settings.CellSpacing = cellSpacingValue();
   showBusyPointer();

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace sortilex {
 
+class StrataPanel;
+
 /// The options dialog: four tabs of block, code, format and statistics options. Shown modally;
 /// the close box and Esc act as Cancel.
 class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
@@ -40,6 +42,8 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   std::optional<bool> writeRecordsTicked() const override;
   std::optional<bool> writeReportsTicked() const override;
 
+  StrataPanel& strataPanel() const { return *m_strataPanel; }
+
   /// Cancel, Esc and the close box all end here, so nothing unvalidated is kept.
   void reject() override;
 
@@ -53,6 +57,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   void buildFormatPanel(QWidget* panel);
   void buildStatisticsPanel(QWidget* panel);
   void buildSeedPanel(QWidget* panel);
+  void buildStrataPanel(QWidget* panel);
   void setTabOrder();
   // OptionsEditor
   void showOpened() override;
@@ -68,7 +73,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   RandomSource& m_random;
 
   QTabBar* m_tabs = nullptr;
-  static constexpr int kTabCount = 5;
+  static constexpr int kTabCount = 6;
   QWidget* m_panels[kTabCount] = {};
   QRadioButton* m_blkOpt[4] = {};
   QLineEdit* m_eqBlockSizeTxt = nullptr;
@@ -89,6 +94,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   QLineEdit* m_seedTxt = nullptr;
   QCheckBox* m_writeRecordsChk = nullptr;
   QCheckBox* m_writeReportsChk = nullptr;
+  StrataPanel* m_strataPanel = nullptr;
   QPushButton* m_okCmd = nullptr;
   QPushButton* m_cancelCmd = nullptr;
   QPushButton* m_applyCmd = nullptr;

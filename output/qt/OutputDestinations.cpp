@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <filesystem>
 
+#include "generation/ListingOutput.h"
 #include "output/Listings.h"
 #include "output/qt/OutputFrm.h"
 #include "uibase/PointerShape.h"
@@ -41,7 +42,7 @@ bool OutputDestinations::OutputToFile(ListingJob job) {
     m_cmDialog.overwritePrompt = true;
     m_cmDialog.fileName = "output";
     m_cmDialog.title = "Save Random Allocation File As...";
-    m_cmDialog.filter = kListingFilter;
+    m_cmDialog.filter = kListingSaveFilter;
     showDefaultPointer();
 
     std::optional<std::string> chosen;
@@ -55,15 +56,13 @@ bool OutputDestinations::OutputToFile(ListingJob job) {
     const std::string path = *chosen;
     showBusyPointer();
 
-    const ListingKind kind = listingKindForPath(path);
-    if (kind == ListingKind::Refused) {
+    const std::optional<ListingFormat> format = fileFormatForPath(path);
+    if (!format) {
       m_services.messages.showMessage(kMsgOnlyHtmOrText);
       continue;
     }
-    const ListingFormat format =
-        kind == ListingKind::Html ? ListingFormat::Html : ListingFormat::Text;
-    writeListingFile(format, path, job);
-    m_written = ListingFile{path, format};
+    writeListingFileAs(*format, path, job);
+    m_written = ListingFile{path, *format};
     return true;
   }
 }

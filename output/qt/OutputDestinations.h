@@ -16,6 +16,9 @@ namespace sortilex {
 
 inline constexpr const char* kMsgCopiedToClipboard = "Data were copied into clipboard successfuly!";
 inline constexpr const char* kListingFilter = "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt";
+/// The save dialog of Output > To File offers the CSV listing as a third file type.
+inline constexpr const char* kListingSaveFilter =
+    "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt|CSV File (*.csv)|*.csv";
 
 /// Where a generated list goes: a file opened in its associated program, the output window or
 /// the clipboard; and the View command that shows an earlier list file.

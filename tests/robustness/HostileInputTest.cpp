@@ -117,6 +117,38 @@ std::string recordWithSettings(const std::string& settingsText, const std::strin
   return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+/// A valid file with a seed section and then this strata section text (its lines CR LF ended).
+std::string withStrata(const std::vector<std::string>& lines) {
+  std::string text =
+      validFile() + "[Seed: empty for a new seed every time]\r\n\r\n[Record: 0-Off, 1-On]\r\n1\r\n";
+  text += "[Strata: number of factors (0 - 8)]\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+/// One factor's lines: header, name, field, mark, level count and a name and empty code per
+/// level.
+std::vector<std::string> factorLines(const std::string& name, int levels,
+                                     const std::string& field = "", const std::string& mark = "0",
+                                     const std::string& count = "") {
+  std::vector<std::string> lines = {"[Factor]", name, field, mark,
+                                    count.empty() ? std::to_string(levels) : count};
+  for (int l = 1; l <= levels; ++l) {
+    lines.push_back("L" + std::to_string(l));
+    lines.push_back("");
+  }
+  return lines;
+}
+
+std::vector<std::string> factorsLines(int factors, int levels) {
+  std::vector<std::string> lines = {std::to_string(factors)};
+  for (int f = 1; f <= factors; ++f) {
+    const auto more = factorLines("F" + std::to_string(f), levels);
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  return lines;
+}
+
 const HostileCase kCases[] = {
     {"binary file", [] { return randomBytes(65536); }, {}, 1, "Error Number: ", true},
     {"100 MB line without an end",
@@ -398,6 +430,94 @@ const HostileCase kCases[] = {
      .prepare = writeListing,
      .listName = "",
      .files = {"in.stg", "list.txt"}},
+    {.name = "strata: two factors make a headed list",
+     .settings = [] { return withStrata(factorsLines(2, 2)); },
+     .exitCode = 0,
+     .readerFails = false,
+     .checkList =
+         [](const std::string& list) {
+           EXPECT_EQ(list.rfind("Stratum 1 of 4: F1 = L1, F2 = L1\r\n", 0), 0u);
+         }},
+    {.name = "strata: nine factors",
+     .settings = [] { return withStrata(factorsLines(9, 2)); },
+     .exitCode = 1,
+     .message = "Error Number: 380",
+     .readerFails = true},
+    {.name = "strata: 51 levels",
+     .settings = [] { return withStrata(factorsLines(1, 51)); },
+     .exitCode = 1,
+     .message = "Error Number: 380",
+     .readerFails = true},
+    {.name = "strata: one level",
+     .settings = [] { return withStrata(factorsLines(1, 1)); },
+     .exitCode = 1,
+     .message = "Error Number: 380",
+     .readerFails = true},
+    {.name = "strata: 11 × 11 × 11 strata",
+     .settings = [] { return withStrata(factorsLines(3, 11)); },
+     .exitCode = 1,
+     .message = "more than 1000 strata",
+     .readerFails = true},
+    {.name = "strata: a level count of 30 digits",
+     .settings =
+         [] {
+           std::vector<std::string> lines = {"1"};
+           const auto factor = factorLines("Site", 2, "", "0", std::string(30, '9'));
+           lines.insert(lines.end(), factor.begin(), factor.end());
+           return withStrata(lines);
+         },
+     .exitCode = 1,
+     .message = "Error Number:",
+     .readerFails = true},
+    {.name = "strata: a data access group mark of 2",
+     .settings =
+         [] {
+           std::vector<std::string> lines = {"1"};
+           const auto factor = factorLines("Site", 2, "site", "2");
+           lines.insert(lines.end(), factor.begin(), factor.end());
+           return withStrata(lines);
+         },
+     .exitCode = 1,
+     .message = "Error Number: 380",
+     .readerFails = true},
+    {.name = "strata: an escape in a factor name",
+     .settings =
+         [] {
+           std::vector<std::string> lines = {"1"};
+           const auto factor = factorLines("Si\x1bte", 2);
+           lines.insert(lines.end(), factor.begin(), factor.end());
+           return withStrata(lines);
+         },
+     .exitCode = 1,
+     .message = "the name of factor 1 holds a control character",
+     .readerFails = true},
+    {.name = "strata: a REDCap field name with a blank",
+     .settings =
+         [] {
+           std::vector<std::string> lines = {"1"};
+           const auto factor = factorLines("Site", 2, "site name");
+           lines.insert(lines.end(), factor.begin(), factor.end());
+           return withStrata(lines);
+         },
+     .exitCode = 1,
+     .message = "The REDCap field name \"site name\" of factor \"Site\" is not valid",
+     .readerFails = false},
+    {.name = "strata: a level code with a comma",
+     .settings =
+         [] {
+           return withStrata({"1", "[Factor]", "Site", "", "0", "2", "A", "1,2", "B", ""});
+         },
+     .exitCode = 1,
+     .message = "the code of level 1 of factor 1 is no whole number or short text",
+     .readerFails = true},
+    {.name = "strata: a section cut short",
+     .settings =
+         [] {
+           return withStrata({"2", "[Factor]", "Site"});
+         },
+     .exitCode = 1,
+     .message = "Error Number: 62",
+     .readerFails = true},
 };
 
 class HostileInput : public ::testing::Test {

@@ -58,7 +58,11 @@ TEST_F(DestinationsTest, ToFileWritesTheListingItsNameAsksForAndOpensIt) {
     const char* name;
     const char* marker;  // something only that listing holds
   };
-  const Case cases[] = {{"list.htm", "<table"}, {"LIST.TXT", "===="}, {"Mixed.Htm", "<hr>"}};
+  const Case cases[] = {
+      {"list.htm", "<table"},
+      {"LIST.TXT", "===="},
+      {"Mixed.Htm", "<hr>"},
+      {"list.csv", "block,block_size,position,subject,code,group_number,group\r\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = env.path(c.name);
@@ -76,7 +80,8 @@ TEST_F(DestinationsTest, ToFileWritesTheListingItsNameAsksForAndOpensIt) {
   const auto& use = env.fileDialogs.uses.back();
   EXPECT_TRUE(use.save);
   EXPECT_EQ(use.state.title, "Save Random Allocation File As...");
-  EXPECT_EQ(use.state.filter, "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt");
+  EXPECT_EQ(use.state.filter,
+            "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt|CSV File (*.csv)|*.csv");
   EXPECT_EQ(use.state.fileName, "output");
   EXPECT_TRUE(use.state.overwritePrompt);
   EXPECT_EQ(use.state.defaultExtension, "htm");

@@ -127,7 +127,7 @@ TEST(DialogKeysTest, OptionsOutputAndAboutControlsHaveAccessKeys) {
   auto* tabs = options.findChild<QTabBar*>("tbsOptions");
   QSet<QChar> tabKeys;
   for (int i = 0; i < tabs->count(); ++i) tabKeys.insert(mnemonicOf(tabs->tabText(i)));
-  EXPECT_EQ(tabKeys.size(), 5);
+  EXPECT_EQ(tabKeys.size(), 6);
   expectControlKeys(&options);
   OutputFrm output(env.services, nullptr);
   expectControlKeys(&output);

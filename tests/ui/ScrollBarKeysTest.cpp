@@ -58,7 +58,11 @@ TEST(OptionsScrollBarTest, EveryBarOfTheOptionsDialogGoesTheWayOfItsValue) {
   settings.SampleSize = 20;
   OptionsState state{settings};
   frmOptions dialog(state, settings, env.services, nullptr);
-  const auto bars = dialog.findChildren<QScrollBar*>();
+  // The value bars; the Strata tab's lists and page scroll with bars of their own.
+  QList<QScrollBar*> bars;
+  for (QScrollBar* bar : dialog.findChildren<QScrollBar*>()) {
+    if (!bar->objectName().isEmpty()) bars.push_back(bar);
+  }
   EXPECT_EQ(bars.size(), 3);
   // Each bar is usable only while its tab is showing.
   const std::pair<const char*, int> barTabs[] = {{"LenHsb", 1}, {"ColHsb", 2}, {"hsbCellSp", 2}};

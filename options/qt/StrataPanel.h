@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/RandomizationSettings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace sortilex {
+
+/// The options dialog's Strata tab: the factors with their levels, REDCap field names, codes
+/// and data access group mark, the REDCap randomisation field and group codes, and the count
+/// of strata and subjects, live. Edits stay in the panel until OK takes them (takeInto); Cancel
+/// leaves the settings as they were.
+class StrataPanel : public QWidget {
+ public:
+  explicit StrataPanel(QWidget* parent);
+
+  /// Fills the panel from the settings at the dialog's opening.
+  void load(const RandomizationSettings& settings);
+  /// The first reason why OK cannot take the strata (the message to show), or nullopt.
+  std::optional<std::string> problem() const;
+  /// Puts the panel's strata, group codes and randomisation field into the settings.
+  void takeInto(RandomizationSettings& settings) const;
+
+  const Stratification& strata() const { return m_strata; }
+  /// The line under the factors: "6 strata × 20 subjects = 120 subjects", or the limit passed.
+  QString summaryText() const;
+
+  // The controls, named for tests and keyboard use.
+  QComboBox* factorBox() const { return m_factorBox; }
+  QPushButton* addFactorButton() const { return m_addFactor; }
+  QPushButton* removeFactorButton() const { return m_removeFactor; }
+  QLineEdit* factorNameEdit() const { return m_factorName; }
+  QLineEdit* fieldNameEdit() const { return m_fieldName; }
+  QCheckBox* dataAccessGroupBox() const { return m_dataAccessGroup; }
+  QTableWidget* levelsTable() const { return m_levels; }
+  QPushButton* addLevelButton() const { return m_addLevel; }
+  QPushButton* removeLevelButton() const { return m_removeLevel; }
+  QLineEdit* randomisationFieldEdit() const { return m_randomisationField; }
+  QTableWidget* groupCodesTable() const { return m_groupCodes; }
+  QLabel* summaryLabel() const { return m_summary; }
+
+  /// The first control of the tab, for the focus after a refusal.
+  QWidget* firstControl() const;
+
+ private:
+  void addFactor();
+  void removeFactor();
+  void addLevel();
+  void removeLevel();
+  void showFactor(int index);
+  void showLevels();
+  void updateSummary();
+  void levelEdited(int row, int column);
+  StratumFactor* current();
+
+  Stratification m_strata;
+  std::vector<std::string> m_groupNames;  // distinct, at opening
+  std::vector<std::string> m_codes;       // per distinct group name
+  int16_t m_sampleSize = 0;
+  bool m_filling = false;  // controls being filled: their change signals edit nothing
+
+  QComboBox* m_factorBox = nullptr;
+  QPushButton* m_addFactor = nullptr;
+  QPushButton* m_removeFactor = nullptr;
+  QLineEdit* m_factorName = nullptr;
+  QLineEdit* m_fieldName = nullptr;
+  QCheckBox* m_dataAccessGroup = nullptr;
+  QTableWidget* m_levels = nullptr;
+  QPushButton* m_addLevel = nullptr;
+  QPushButton* m_removeLevel = nullptr;
+  QLineEdit* m_randomisationField = nullptr;
+  QTableWidget* m_groupCodes = nullptr;
+  QLabel* m_summary = nullptr;
+};
+
+}  // namespace sortilex

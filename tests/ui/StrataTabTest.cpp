@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+
+#include "options/qt/OptionsDialog.h"
+#include "options/qt/StrataPanel.h"
+#include "tests/support/FakeServices.h"
+
+namespace sortilex {
+namespace {
+
+class StrataTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.SampleSize = 200;
+    settings.CodeLength = 3;
+    settings.GroupNames = {"Drug", "Placebo"};
+    dialog = std::make_unique<frmOptions>(state, settings, env.services, nullptr);
+    dialog->run();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->selectTab(OptionsTab::Strata);
+  }
+  StrataPanel& panel() { return dialog->strataPanel(); }
+  void clickOK() { dialog->findChild<QPushButton*>("cmdOK")->click(); }
+
+  testing::FakeServices env;
+  RandomizationSettings settings;
+  OptionsState state{settings};
+  std::unique_ptr<frmOptions> dialog;
+};
+
+TEST_F(StrataTabTest, FactorsAndLevelsAreEditedAndOKTakesThem) {
+  EXPECT_EQ(panel().summaryLabel()->text(), "No factors: one list of 200 subjects.");
+  // New adds a factor with two levels and puts the focus on its name.
+  panel().addFactorButton()->click();
+  ASSERT_EQ(panel().strata().factors.size(), 1u);
+  EXPECT_TRUE(panel().factorNameEdit()->hasFocus());
+  QTest::keyClicks(panel().factorNameEdit(), "Site");
+  EXPECT_EQ(panel().factorBox()->currentText(), "Site");
+  EXPECT_EQ(panel().summaryLabel()->text(), "2 strata × 200 subjects = 400 subjects");
+  panel().addLevelButton()->click();
+  panel().levelsTable()->item(2, 0)->setText("Lyon");
+  panel().levelsTable()->item(2, 1)->setText("7");
+  panel().fieldNameEdit()->setFocus();
+  QTest::keyClicks(panel().fieldNameEdit(), "site");
+  EXPECT_EQ(panel().summaryLabel()->text(), "3 strata × 200 subjects = 600 subjects");
+  panel().groupCodesTable()->item(1, 1)->setText("P");
+
+  clickOK();
+  EXPECT_TRUE(env.messages.shown.empty());
+  ASSERT_EQ(settings.Strata.factors.size(), 1u);
+  const StratumFactor& site = settings.Strata.factors[0];
+  EXPECT_EQ(site.name, "Site");
+  EXPECT_EQ(site.fieldName, "site");
+  ASSERT_EQ(site.levels.size(), 3u);
+  EXPECT_EQ(site.levels[2].name, "Lyon");
+  EXPECT_EQ(site.levels[2].code, "7");
+  EXPECT_EQ(settings.GroupCodes, (std::vector<std::string>{"", "P"}));
+}
+
+TEST_F(StrataTabTest, LimitsAndBadNamesAreRefusedWithTheirMessages) {
+  panel().addFactorButton()->click();
+  // Two levels at least: the second removal is refused in the summary line.
+  panel().removeLevelButton()->click();
+  EXPECT_EQ(panel().levelsTable()->rowCount(), 2);
+  EXPECT_EQ(panel().summaryLabel()->text(),
+            "A factor needs at least 2 levels; remove the factor instead.");
+  for (int i = 0; i < 9; ++i) panel().addFactorButton()->click();
+  EXPECT_EQ(panel().strata().factors.size(), 8u);
+  EXPECT_EQ(panel().summaryLabel()->text(), "A list can be stratified by at most 8 factors.");
+  // 2^8 strata of 200 subjects pass the list's limit; OK says so and stays on the tab.
+  clickOK();
+  ASSERT_EQ(env.messages.shown.size(), 1u);
+  EXPECT_EQ(env.messages.shown[0].text,
+            "256 strata × 200 subjects = 51200 subjects; a list holds at most 32767.");
+  env.messages.shown.clear();
+  while (panel().strata().factors.size() > 1) panel().removeFactorButton()->click();
+  panel().fieldNameEdit()->setText("");
+  QTest::keyClicks(panel().fieldNameEdit(), "Site Field");
+  clickOK();
+  ASSERT_EQ(env.messages.shown.size(), 1u);
+  EXPECT_NE(env.messages.shown[0].text.find("\"Site Field\""), std::string::npos);
+  EXPECT_EQ(dialog->findChild<QTabBar*>("tbsOptions")->currentIndex(), 5);
+  EXPECT_FALSE(settings.Strata.stratified());  // nothing taken before a valid OK
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+}  // namespace
+}  // namespace sortilex
