@@ -41,7 +41,10 @@ QTableWidget* makeTable(QWidget* parent, const char* name, const QString& first,
   auto* table = named(new QTableWidget(0, 2, parent), name);
   table->setHorizontalHeaderLabels({first, second});
   table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  // Both columns share the table's width, so the table never needs more than the panel has.
+  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setMinimumWidth(0);
   table->verticalHeader()->setVisible(false);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -75,14 +78,16 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
   m_factorBox = named(new QComboBox(content), "cboFactor");
   m_factorBox->setToolTip("The stratification factor shown below");
   grid->addWidget(buddyLabel(content, "lblFactor", "Fact&or", m_factorBox), row, 0);
+  grid->addWidget(m_factorBox, row++, 1);
+  // The buttons get a row of their own: beside the box they would not fit the panel's width.
   auto* factorRow = new QHBoxLayout;
-  factorRow->addWidget(m_factorBox, 1);
   m_addFactor = named(new QPushButton("Ne&w", content), "cmdAddFactor");
   m_addFactor->setToolTip("Add a factor with two levels");
   m_removeFactor = named(new QPushButton("Remo&ve", content), "cmdRemoveFactor");
   m_removeFactor->setToolTip("Remove the factor shown");
   factorRow->addWidget(m_addFactor);
   factorRow->addWidget(m_removeFactor);
+  factorRow->addStretch(1);
   grid->addLayout(factorRow, row++, 1);
 
   m_factorName = named(new QLineEdit(content), "txtFactorName");
@@ -97,12 +102,13 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
   grid->addWidget(buddyLabel(content, "lblFieldName", "REDCap f&ield", m_fieldName), row, 0);
   grid->addWidget(m_fieldName, row++, 1);
 
-  m_dataAccessGroup =
-      named(new QCheckBox("Data access &group (its codes are the group IDs)", content),
-            "chkDataAccessGroup");
+  m_dataAccessGroup = named(new QCheckBox("Data access &group", content), "chkDataAccessGroup");
+  m_dataAccessGroup->setToolTip(
+      "The factor is REDCap's data access group: its level codes are the groups' IDs");
   grid->addWidget(m_dataAccessGroup, row++, 0, 1, 2);
 
-  m_levels = makeTable(content, "grdLevels", "Level", "Code (empty: 1, 2, ...)");
+  m_levels = makeTable(content, "grdLevels", "Level", "Code");
+  m_levels->setToolTip("The levels of the factor; an empty code stands for 1, 2, ...");
   grid->addWidget(buddyLabel(content, "lblLevels", "&Levels", m_levels), row, 0, Qt::AlignTop);
   grid->addWidget(m_levels, row++, 1);
   auto* levelRow = new QHBoxLayout;
@@ -123,7 +129,8 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
       row, 0);
   grid->addWidget(m_randomisationField, row++, 1);
 
-  m_groupCodes = makeTable(content, "grdGroupCodes", "Group", "REDCap code (empty: 1, 2, ...)");
+  m_groupCodes = makeTable(content, "grdGroupCodes", "Group", "REDCap code");
+  m_groupCodes->setToolTip("The REDCap code of each group; an empty code stands for 1, 2, ...");
   grid->addWidget(buddyLabel(content, "lblGroupCodes", "Gro&up codes", m_groupCodes), row, 0,
                   Qt::AlignTop);
   grid->addWidget(m_groupCodes, row++, 1);
