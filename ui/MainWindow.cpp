@@ -191,7 +191,7 @@ void Form1::buildMenus() {
     connect(mnuView[i], &QAction::triggered, this, [this, i] { mnuView_Click(i); });
   }
   mnuView[1]->setEnabled(false);
-  // After Save Settings, so the Part's items keep their places and indices.
+  // After Save Settings, so the older items keep their places and indices.
   mnuVerify = new QAction("&Verify Listing...", file);
   mnuVerify->setObjectName("mnuVerify");
   file->insertAction(mnuFile[2], mnuVerify);
@@ -216,7 +216,7 @@ void Form1::buildMenus() {
   mnuOutput[0]->setChecked(true);
   mnuSequence[1] = menuItem(sequence, "mnuSequence1", "-");
   mnuSequence[2] = menuItem(sequence, "mnuSequence2", "&Generate");
-  // After the Part's items, so their indices stay.
+  // After the older items, so their indices stay.
   mnuReport = menuItem(sequence, "mnuReport", "&Report of Last List");
   mnuReport->setEnabled(false);
   connect(mnuReport, &QAction::triggered, this, [this] { mnuReport_Click(); });

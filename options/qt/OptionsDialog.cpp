@@ -131,7 +131,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_tabs = make<QTabBar>(this, "tbsOptions");
   m_tabs->setDrawBase(false);
   m_tabs->setExpanding(false);
-  // Six captions share the width the Part's four had: a little less room around each.
+  // Six captions share the width that four had: a little less room around each.
   m_tabs->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");
   const char* captions[] = {"&Blocks", "&Code", "&Format", "S&tatistics", "S&eed", "&Strata"};
   const char* tips[] = {"Set Options for blocks",
