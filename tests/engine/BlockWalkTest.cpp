@@ -10,6 +10,8 @@
 
 #include "engine/RunsTest.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/RecordingListing.h"
+#include "tests/support/RecordingMessages.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -197,7 +199,7 @@ TEST(BuildSequenceArr, RunsTestRoundsReshuffleTheBlockAsItStands) {
     EXPECT_EQ(settings.PValue, value);
     EXPECT_EQ(settings.MinPValue, value);
     EXPECT_EQ(settings.MaxPValue, value);
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(messages.texts().empty());
   }
 }
 
@@ -235,7 +237,7 @@ TEST(BuildSequenceArr, BlockThatCanNeverPassIsAbandonedAfterTheBackstop) {
     EXPECT_NE(error.description().find("level of significance"), std::string::npos);
   }
   EXPECT_EQ(clock.reads, kMaxRunsTestRounds);
-  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(messages.texts().empty());
   EXPECT_EQ(settings.MinPValue, 1.0f);
   EXPECT_EQ(settings.MaxPValue, 0.0f);
 }
@@ -254,7 +256,7 @@ TEST(BuildSequenceArr, BlockWhoseTestCannotBeComputedShowsTheMessageOnceThenStop
     RecordingMessages messages;
     BlockBuilder builder(settings, random, messages);
     EXPECT_EQ(errorNumberOf([&] { builder.BuildSequenceArr(1, c.size); }), kErrGenerationAbandoned);
-    EXPECT_EQ(messages.texts, std::vector<std::string>{kRunsTestNotComputable});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{kRunsTestNotComputable});
     EXPECT_EQ(settings.PValue, 0.0f);
   }
 }
@@ -311,7 +313,7 @@ TEST(WalkBlocks, RunsTestValuesOfAcceptedBlocksOnly) {
   EXPECT_LE(settings.MinPValue, settings.MaxPValue);
   EXPECT_LE(settings.MaxPValue, static_cast<float>(kRunsTestMaxValue));
   EXPECT_GE(settings.PValue, settings.MinPValue);
-  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST(WalkBlocks, BlocksThatCannotBeBuiltRaise) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/RunsTest.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace sortilex {
 namespace {
@@ -150,12 +150,12 @@ TEST(CanGenerate, RefusesWhatCannotBeGenerated) {
     refusal.change(settings);
     RecordingMessages messages;
     EXPECT_FALSE(CanGenerate(settings, messages));
-    ASSERT_EQ(messages.texts.size(), refusal.notComputableFirst ? 2u : 1u);
+    ASSERT_EQ(messages.texts().size(), refusal.notComputableFirst ? 2u : 1u);
     if (refusal.notComputableFirst) {
-      EXPECT_EQ(messages.texts[0], kRunsTestNotComputable);
+      EXPECT_EQ(messages.texts()[0], kRunsTestNotComputable);
     }
     for (const std::string& part : refusal.mustContain) {
-      EXPECT_NE(messages.texts.back().find(part), std::string::npos) << messages.texts.back();
+      EXPECT_NE(messages.texts().back().find(part), std::string::npos) << messages.texts().back();
     }
   }
 }
@@ -209,7 +209,7 @@ TEST(CanGenerate, PassesWhatCanBeGenerated) {
     pass.change(settings);
     RecordingMessages messages;
     EXPECT_TRUE(CanGenerate(settings, messages));
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(messages.texts().empty());
   }
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace sortilex {
 namespace {
@@ -33,7 +33,7 @@ TEST(GetRandomness, WorkedExamples) {
     } else {
       EXPECT_NEAR(value, c.expected, c.tolerance);
     }
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(messages.texts().empty());
   }
   RecordingMessages messages;
   EXPECT_EQ(GetRandomness(std::vector<int16_t>{1, 2, 1, 2}, messages),
@@ -52,14 +52,14 @@ TEST(GetRandomness, NotComputableShowsMessageAndYieldsZero) {
   for (const auto& block : blocks) {
     RecordingMessages messages;
     EXPECT_EQ(GetRandomness(block, messages), 0.0f);
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "Insufficient memory to perform statistics");
-    EXPECT_EQ(messages.captions[0], "Sortilex");
-    EXPECT_EQ(messages.icons[0], MessageIcon::None);
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_EQ(messages.texts()[0], "Insufficient memory to perform statistics");
+    EXPECT_EQ(messages.captions()[0], "Sortilex");
+    EXPECT_EQ(messages.icons()[0], MessageIcon::None);
   }
   RecordingMessages messages;
   EXPECT_EQ(GetRandomness(std::span<const int16_t>(), messages), 0.0f);
-  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST(RunsTestComputable, ExactlyWhenBothCategoriesAndNotOneEach) {

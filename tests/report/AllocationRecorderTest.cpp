@@ -10,7 +10,7 @@
 #include "engine/Clock.h"
 #include "engine/SubjectCodes.h"
 #include "report/BalanceFigures.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace sortilex {
 namespace {

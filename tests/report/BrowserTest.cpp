@@ -16,19 +16,15 @@
 #include "engine/SubjectCodes.h"
 #include "report/BalanceFigures.h"
 #include "report/ReportPage.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/FileText.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace sortilex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readAll(const fs::path& path) { return testing::readFile(path.string()); }
 
 size_t occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;

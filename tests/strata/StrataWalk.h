@@ -9,7 +9,7 @@
 #include "engine/SubjectCodes.h"
 #include "strata/StratumSeed.h"
 #include "strata/SubjectRows.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace sortilex::testing {
 
