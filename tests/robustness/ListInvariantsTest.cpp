@@ -23,80 +23,21 @@
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "tests/robustness/BuildKind.h"
+#include "tests/support/FakeOptionsView.h"
+#include "tests/support/RecordingListing.h"
+#include "tests/support/RecordingMessages.h"
 #include "util/SortilexError.h"
+#include "util/Utf8.h"
 
 namespace sortilex {
 namespace {
 
-class SilentSink : public MessageSink {
- public:
-  void showMessage(const std::string&, const std::string&, MessageIcon) override {}
-};
-
-class PlainView : public OptionsView {
- public:
-  explicit PlainView(std::string level) : m_level(std::move(level)) {}
-  void selectTab(OptionsTab) override {}
-  void focusControl(OptionsControl) override {}
-  std::string levelText() const override { return m_level; }
-  bool tableBorderTicked() const override { return false; }
-  int16_t cellSpacingValue() const override { return 1; }
-
- private:
-  std::string m_level;
-};
-
-struct Cell {
-  int column = 0;
-  bool blank = false;
-  std::string code;
-  std::string name;
-};
-
-struct Block {
-  int number = 0;
-  bool last = false;
-  int newRows = 0;
-  std::vector<Cell> cells;
-};
-
-class RecordingSink : public ListingSink {
- public:
-  void blockStart(int blockNumber) override {
-    Block block;
-    block.number = blockNumber;
-    blocks.push_back(block);
-  }
-  void cell(int column, std::string_view code, std::string_view name) override {
-    blocks.back().cells.push_back(Cell{column, false, std::string(code), std::string(name)});
-  }
-  void blankCell(int column) override {
-    Cell cell;
-    cell.column = column;
-    cell.blank = true;
-    blocks.back().cells.push_back(cell);
-  }
-  void newRow() override { ++blocks.back().newRows; }
-  void blockEnd(int blockNumber, bool last) override {
-    EXPECT_EQ(blockNumber, blocks.back().number);
-    blocks.back().last = last;
-  }
-  std::vector<Block> blocks;
-};
+using testing::RecordingListing;
+using Block = RecordingListing::Block;
+using Cell = RecordingListing::Cell;
 
 // What a reader of a listing sees: per block, the entries (code, name) in printing order.
 using Allocation = std::vector<std::vector<std::pair<std::string, std::string>>>;
-
-Allocation allocationOf(const std::vector<Block>& blocks) {
-  Allocation a;
-  for (const Block& b : blocks) {
-    a.emplace_back();
-    for (const Cell& c : b.cells) {
-      if (!c.blank) a.back().emplace_back(c.code, c.name);
-    }
-  }
-  return a;
-}
 
 // Text, window and clipboard renderings: entries "CODE: NAME" separated by blanks, every block
 // closed by a line of "=". Group names here hold no blanks, so the tokens are unambiguous.
@@ -155,24 +96,6 @@ Allocation readClipboard(const std::string& text, size_t codeLength,
   return a;
 }
 
-void appendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string htmlUnescape(const std::string& s) {
   static const std::map<std::string, char> kNamed = {
       {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
@@ -186,7 +109,8 @@ std::string htmlUnescape(const std::string& s) {
     const std::string entity = s.substr(i + 1, semi - i - 1);
     if (!entity.empty() && entity[0] == '#') {
       const bool hex = entity.size() > 1 && (entity[1] == 'x' || entity[1] == 'X');
-      appendUtf8(out, std::stoul(entity.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10));
+      appendUtf8(out, static_cast<char32_t>(
+                          std::stoul(entity.substr(hex ? 2 : 1), nullptr, hex ? 16 : 10)));
     } else {
       out += kNamed.at(entity);
     }
@@ -340,6 +264,8 @@ void checkList(const RandomizationSettings& s, const SubjectCodes& codes,
     const Block& block = blocks[b];
     const int B = s.Schedule[b + 1];
     EXPECT_EQ(block.number, static_cast<int>(b + 1));
+    EXPECT_TRUE(block.ended);
+    EXPECT_EQ(block.endNumber, block.number);
     EXPECT_EQ(block.last, b + 1 == blocks.size());
     const int R = (B + columns - 1) / columns * columns;
     const int rows = R / columns;
@@ -379,7 +305,7 @@ void checkList(const RandomizationSettings& s, const SubjectCodes& codes,
 
 TEST(ListInvariants, HoldForSeededSettingsAcrossTheOptionSpace) {
   const AlphaNumTable table = BuildAlphaNumChar();
-  SilentSink messages;
+  testing::RecordingMessages messages;
   std::map<std::string, int> outcomes;
   const int seeds = testing::kSanitizedBuild ? 60 : 300;
   for (int seed = 1; seed <= seeds; ++seed) {
@@ -400,7 +326,7 @@ TEST(ListInvariants, HoldForSeededSettingsAcrossTheOptionSpace) {
     OptionsState options(s);
     options.takeSnapshot();
     options.fitCodeLengthForOpening();
-    PlainView view(d.level);
+    testing::FakeOptionsView view(d.level);
     if (!options.pressOK(view, messages, random)) {
       ++outcomes["options refused"];
       ASSERT_EQ(s.Schedule.size(), 1u);  // a refusal leaves no blocks behind
@@ -422,7 +348,7 @@ TEST(ListInvariants, HoldForSeededSettingsAcrossTheOptionSpace) {
       s.MaxPValue = 0.0f;
       return render(ListingJob{s, codes, r, messages});
     };
-    RecordingSink recording;
+    RecordingListing recording;
     try {
       walk([&](ListingJob job) {
         WalkBlocks(job.settings, job.codes, job.random, job.messages, recording);
@@ -435,7 +361,7 @@ TEST(ListInvariants, HoldForSeededSettingsAcrossTheOptionSpace) {
     ++outcomes["generated"];
     checkList(s, codes, recording.blocks);
 
-    const Allocation expected = allocationOf(recording.blocks);
+    const Allocation expected = recording.entries();
     std::ostringstream text, window, html;
     walk([&](ListingJob job) {
       writeTextListing(text, job);
