@@ -19,6 +19,8 @@ inline std::string tabEvent(OptionsTab tab) {
       return "tab:Statistics";
     case OptionsTab::Seed:
       return "tab:Seed";
+    case OptionsTab::Strata:
+      return "tab:Strata";
   }
   return "tab:?";
 }
