@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileText.h"
 #include "tests/support/ForkedCall.h"
 #include "util/SortilexError.h"
 
@@ -26,12 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readAll(const fs::path& path) { return testing::readFile(path.string()); }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;

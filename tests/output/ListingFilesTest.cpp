@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "engine/Clock.h"
-#include "util/SortilexError.h"
 #include "output/Listings.h"
+#include "tests/support/FileText.h"
+#include "tests/support/RecordingMessages.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -37,20 +39,7 @@ TEST(ListingKind, LastThreeCharactersInAnyCase) {
   }
 }
 
-class SilentMessages : public MessageSink {
- public:
-  void showMessage(const std::string& text, const std::string&, MessageIcon) override {
-    m_texts.push_back(text);
-  }
-  std::vector<std::string> m_texts;
-};
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readAll(const fs::path& path) { return testing::readFile(path.string()); }
 
 size_t countOf(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -80,7 +69,7 @@ class ListingWalkTest : public ::testing::Test {
   SubjectCodes m_codes;
   FixedClock m_clock;
   RandomSource m_random{m_clock};
-  SilentMessages m_messages;
+  testing::RecordingMessages m_messages;
   fs::path m_folder;
 };
 

@@ -24,6 +24,7 @@
 #include "tests/robustness/BuildKind.h"
 #include "tests/robustness/SettingsText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "util/Sha256.h"
 
 namespace sortilex {
@@ -32,14 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
+std::string readAll(const fs::path& path) { return testing::readFile(path.string()); }
 void writeAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  testing::writeFile(path.string(), bytes);
 }
 
 class CrashSafety : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "options/BlockSizes.h"
+#include "tests/support/RecordingMessages.h"
 
 namespace sortilex {
 namespace {
@@ -39,17 +40,12 @@ double chiSquare(const std::vector<long>& observed, const std::vector<double>& p
   return statistic;
 }
 
-class SilentSink : public MessageSink {
- public:
-  void showMessage(const std::string&, const std::string&, MessageIcon) override {}
-};
-
 class Seeded : public ::testing::Test {
  protected:
   void SetUp() override { m_random.setSeed(20261218); }
   FixedClock m_clock{43200.5f};
   RandomSource m_random{m_clock};
-  SilentSink m_messages;
+  testing::RecordingMessages m_messages;
 };
 
 using RandomBetweenWeights = Seeded;

@@ -18,6 +18,7 @@
 #include "fuzz/RecordReaderFuzz.h"
 #include "fuzz/SettingsReaderFuzz.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 
 namespace sortilex {
 namespace {
@@ -26,16 +27,11 @@ namespace fs = std::filesystem;
 
 const fs::path kData = SORTILEX_TEST_DATA;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<std::string> inputs;
   if (!fs::is_directory(dir)) return inputs;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) inputs.push_back(readAll(entry.path()));
+    if (entry.is_regular_file()) inputs.push_back(testing::readFile(entry.path().string()));
   }
   return inputs;
 }

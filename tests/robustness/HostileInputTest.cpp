@@ -25,6 +25,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/robustness/SettingsText.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "util/Sha256.h"
 #include "util/SortilexError.h"
 
@@ -381,8 +382,7 @@ const HostileCase kCases[] = {
      .asOtherUser = true,
      .checkDir =
          [](const fs::path& dir) {
-           std::ifstream in(dir / "list.txt");
-           EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+           EXPECT_EQ(testing::readFile((dir / "list.txt").string()), "earlier");
          }},
     // verify LISTING RECORD, with the settings file's bytes as the record.
     {.name = "record: binary bytes",
@@ -546,11 +546,6 @@ class HostileInput : public ::testing::Test {
   fs::path m_dir;
 };
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -603,7 +598,7 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
     if (c.exitCode == 0) {
       if (!c.listName.empty()) {
         ASSERT_TRUE(fs::exists(list));
-        const std::string text = readAll(list);
+        const std::string text = testing::readFile(list.string());
         EXPECT_GT(text.size(), 0u);
         EXPECT_EQ(text.find("earlier"), std::string::npos);
         if (c.checkList) c.checkList(text);
