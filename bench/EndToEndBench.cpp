@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/BlockWalk.h"
 #include "engine/Clock.h"
 #include "engine/GenerationCheck.h"
@@ -34,12 +35,6 @@ constexpr const char* kSettingsText =
     "[Equal Block Size: Enter size]\r\n\r\n"
     "[UnEqual Block Sizes: Enter sizes(comma delimmited and/or range]\r\n4,6,8\r\n"
     "[Output Option]\r\n0\r\n";
-
-class NoMessages : public MessageSink {
- public:
-  void showMessage(const std::string&, const std::string&, MessageIcon) override { ++shown; }
-  int shown = 0;
-};
 
 class PlainOptionsView : public OptionsView {
  public:
@@ -94,7 +89,7 @@ bool generateTextFile(const std::string& path, std::ostream* memory = nullptr,
   SystemClock clock;
   RandomSource random(clock);
   random.setSeed(RandomSource::entropySeed());
-  NoMessages messages;
+  bench::CountingMessages messages;
   if (!readAndConfirm(settings, random, messages)) return false;
   const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
   const ListingJob job{settings, codes, random, messages};

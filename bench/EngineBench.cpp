@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "engine/BlockWalk.h"
 #include "engine/Clock.h"
 #include "engine/MessageSink.h"
@@ -146,12 +147,6 @@ void BM_RandomCodesPairwise(benchmark::State& state) {
 BENCHMARK(BM_RandomCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomCodesPairwise)->Unit(benchmark::kMillisecond);
 
-class QuietMessages : public MessageSink {
- public:
-  void showMessage(const std::string&, const std::string&, MessageIcon) override { ++shown; }
-  int shown = 0;
-};
-
 class CountingListing : public ListingSink {
  public:
   void blockStart(int) override {}
@@ -181,7 +176,7 @@ void BM_WalkLargeSchedule(benchmark::State& state) {
   FixedClock clock(1234.5f);
   RandomSource random(clock);
   const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
-  QuietMessages messages;
+  bench::CountingMessages messages;
   int64_t cells = 0;
   for (auto _ : state) {
     settings.MinPValue = 1.0f;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "bench/BenchSupport.h"
 #include "engine/Clock.h"
 #include "engine/SubjectCodes.h"
 #include "output/Listings.h"
@@ -9,22 +10,7 @@
 namespace sortilex {
 namespace {
 
-class NoMessages : public MessageSink {
- public:
-  void showMessage(const std::string&, const std::string&, MessageIcon) override {}
-};
-
-/// Blocks of 4, 5, 6, 7 and 8 in turn, with a last block of 7: 32767 subjects in all.
-BlockSchedule blocksOfFourToEight() {
-  BlockSchedule schedule = emptyBlockSchedule();
-  int subjects = 0;
-  for (int16_t size = 4; subjects + size <= 32767; size = size == 8 ? 4 : size + 1) {
-    schedule.push_back(size);
-    subjects += size;
-  }
-  if (subjects < 32767) schedule.push_back(static_cast<int16_t>(32767 - subjects));
-  return schedule;
-}
+using bench::blocksOfFourToEight;
 
 /// Two groups, sequential numeric codes of length 5, no runs test: the list both listing
 /// benchmarks render, so their times compare.
@@ -45,7 +31,7 @@ void renderToMemory(benchmark::State& state, Write write) {
   RandomizationSettings settings = listSettings32767();
   SystemClock clock;
   RandomSource random(clock);
-  NoMessages messages;
+  bench::CountingMessages messages;
   const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
   size_t bytes = 0;
   for (auto _ : state) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 
+#include "bench/BenchSupport.h"
 #include "engine/Clock.h"
 #include "engine/SubjectCodes.h"
 #include "output/Listings.h"
@@ -14,28 +15,11 @@
 namespace sortilex {
 namespace {
 
-class SilentMessages : public MessageSink {
- public:
-  void showMessage(const std::string&, const std::string&, MessageIcon) override {}
-};
-
-/// Blocks of 4, 5, 6, 7 and 8 in turn, with a last block to make 32767 subjects.
-BlockSchedule fourToEight() {
-  BlockSchedule schedule = emptyBlockSchedule();
-  int subjects = 0;
-  for (int16_t size = 4; subjects + size <= 32767; size = size == 8 ? 4 : size + 1) {
-    schedule.push_back(size);
-    subjects += size;
-  }
-  if (subjects < 32767) schedule.push_back(static_cast<int16_t>(32767 - subjects));
-  return schedule;
-}
-
 struct LargeList {
   RandomizationSettings settings;
   SystemClock clock;
   RandomSource random{clock};
-  SilentMessages messages;
+  bench::CountingMessages messages;
   SubjectCodes codes;
 
   LargeList() {
@@ -43,7 +27,7 @@ struct LargeList {
     settings.GroupNames = {"Drug", "Placebo"};
     settings.CodeAlphaNum = AlphaNumKind::Numeric;
     settings.CodeLength = 5;
-    settings.Schedule = fourToEight();
+    settings.Schedule = bench::blocksOfFourToEight();
     codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
   }
 };
