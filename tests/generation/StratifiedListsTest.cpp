@@ -14,6 +14,7 @@
 #include "generation/RedcapExport.h"
 #include "generation/Verification.h"
 #include "strata/StratumSeed.h"
+#include "tests/strata/StrataWalk.h"
 #include "tests/support/FileText.h"
 #include "tests/support/RecordingMessages.h"
 
@@ -22,25 +23,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-/// The records of CSV text without quoted fields, split at commas; every record ends in CR LF.
-Rows plainCsvRows(const std::string& text) {
-  Rows rows;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      rows.push_back({"<no CR LF>"});
-      break;
-    }
-    std::vector<std::string> fields;
-    std::stringstream line(text.substr(start, end - start));
-    std::string field;
-    while (std::getline(line, field, ',')) fields.push_back(field);
-    rows.push_back(fields);
-    start = end + 2;
-  }
-  return rows;
-}
+using testing::plainCsvRows;
 
 StratumFactor factor(std::string name, std::vector<std::string> levels, std::string field = "") {
   StratumFactor f;
