@@ -180,39 +180,46 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     m_messages.showMessage(errorReportText(error));
     return false;
   }
-  // The listing is complete; a record that cannot be written is reported and leaves it.
-  // Only a file of its own gets a record: a device or a pipe (standard output) has no beside.
+  // Only a file of its own gets a record and a report: a device or a pipe has no beside.
   std::optional<ListingFile> file = destination.writtenFile();
   std::error_code ec;
   if (file && !std::filesystem::is_regular_file(file->path, ec)) file.reset();
-  if (file && m_settings.WriteRecords) {
-    try {
-      writeListingRecord(file->path, file->format, *record);
-    } catch (const SortilexError& error) {
-      m_messages.showMessage(errorReportText(error));
-      m_recordFailed = true;
-    }
-  } else if (file) {
-    // A record of an earlier list would no longer describe the file beside it.
-    std::filesystem::remove(recordPathFor(file->path), ec);
-  }
-  // The report comes after the listing and its record.
-  if (file && m_settings.WriteReports && m_figures) {
-    try {
-      writeListingReport(file->path, reportInputs(m_settings, seed, file->path), *m_allocation,
-                         *m_figures);
-      frontEnd.reportWritten(reportPathFor(file->path));
-    } catch (const SortilexError& error) {
-      m_messages.showMessage(errorReportText(error));
-      m_recordFailed = true;
-    }
-  } else if (file) {
-    std::filesystem::remove(reportPathFor(file->path), ec);
-  }
+  if (file) writeFilesBeside(*file, seed, record, frontEnd);
   destination.finish();
   m_madeSeed = seed;
   frontEnd.listMade(seed);
   return true;
+}
+
+void Generation::writeFilesBeside(const ListingFile& file, uint64_t seed,
+                                  const std::optional<RecordInputs>& record,
+                                  GenerationFrontEnd& frontEnd) {
+  // The listing is complete; a record or report that cannot be written is reported and leaves
+  // it. One of an earlier list, when this list wants none, would no longer describe the file.
+  std::error_code ec;
+  if (m_settings.WriteRecords) {
+    try {
+      writeListingRecord(file.path, file.format, *record);
+    } catch (const SortilexError& error) {
+      m_messages.showMessage(errorReportText(error));
+      m_recordFailed = true;
+    }
+  } else {
+    std::filesystem::remove(recordPathFor(file.path), ec);
+  }
+  // The report comes after the listing and its record.
+  if (m_settings.WriteReports && m_figures) {
+    try {
+      writeListingReport(file.path, reportInputs(m_settings, seed, file.path), *m_allocation,
+                         *m_figures);
+      frontEnd.reportWritten(reportPathFor(file.path));
+    } catch (const SortilexError& error) {
+      m_messages.showMessage(errorReportText(error));
+      m_recordFailed = true;
+    }
+  } else {
+    std::filesystem::remove(reportPathFor(file.path), ec);
+  }
 }
 
 bool Generation::buildStrata(uint64_t seed, Clock& clock, std::vector<StratumPart>& parts) {

@@ -111,6 +111,9 @@ class Generation {
 
  private:
   bool generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination);
+  /// The record and the report beside a listing file, as the settings ask.
+  void writeFilesBeside(const ListingFile& file, uint64_t seed,
+                        const std::optional<RecordInputs>& record, GenerationFrontEnd& frontEnd);
   /// Each stratum's own schedule, drawn on its own stream; the list's schedule becomes all
   /// of them one after the other. False after a refusal (a message was shown).
   bool buildStrata(uint64_t seed, Clock& clock, std::vector<StratumPart>& parts);
