@@ -12,8 +12,8 @@
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "generation/Generation.h"
-#include "generation/ListingReport.h"
 #include "generation/ListingOutput.h"
+#include "generation/ListingReport.h"
 #include "generation/PresetOptions.h"
 #include "generation/RedcapExport.h"
 #include "generation/Verification.h"
@@ -136,7 +136,9 @@ int runVerify(const CliOptions& options, std::ostream& out, MessageSink& message
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) {
-  if (options.command != CliCommand::Generate) return runVerify(options, out, messages);
+  if (options.command == CliCommand::Verify || options.command == CliCommand::Report) {
+    return runVerify(options, out, messages);
+  }
 
   // The help page is the program's own, as in the desktop program's save dialog.
   if (options.outputPath != "-") {

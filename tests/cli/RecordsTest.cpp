@@ -1,5 +1,6 @@
 // Seeds, records and verification, through the tool as a user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ListSeed.h"
@@ -312,6 +314,47 @@ TEST_F(Records, TheReportChoiceIsKeptInTheSettingsFile) {
   EXPECT_TRUE(fs::exists(path("b.txt.report.htm")));
   writeFile(path("bad.stg"), readFile(kThreeArms) + "[Report: 0-Off, 1-On]\r\n2\r\n");
   EXPECT_EQ(runCli({"-o", path("c.txt"), path("bad.stg")}).exitCode, 1);
+}
+
+}  // namespace
+}  // namespace sortilex
+
+namespace sortilex {
+namespace {
+
+TEST_F(Records, RedcapWritesBothTablesWithRecordsThatVerify) {
+  const std::string strata = kData + "/settings/strata-two-factors.stg";
+  const auto run =
+      runCli({"redcap", strata, "--field", "rand_grp", "-o", path("study"), "--seed", "9"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* table : {"study_production.csv", "study_development.csv"}) {
+    SCOPED_TRACE(table);
+    const std::string text = readFile(path(table));
+    EXPECT_EQ(text.rfind("rand_grp,", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(runCli({"verify", path(table)}).exitCode, 0);
+  }
+  EXPECT_NE(readFile(path("study_production.csv")), readFile(path("study_development.csv")));
+  // The production table is the list of the given seed.
+  EXPECT_EQ(record("study_production.csv")["seed"], "9");
+  // Its usage errors.
+  EXPECT_EQ(runCli({"redcap", strata, "-o", path("x")}).exitCode, 2);
+  EXPECT_EQ(runCli({"redcap", strata, "--field", "f"}).exitCode, 2);
+  EXPECT_EQ(runCli({"--field", "f", "-o", path("y.txt"), strata}).exitCode, 2);
+}
+
+TEST_F(Records, CsvListingsVerifyAndNothingGoesBesideADevice) {
+  writeList("list.csv", {"--seed", "3"});
+  EXPECT_EQ(record("list.csv")["listing"]["kind"], "csv");
+  EXPECT_EQ(runCli({"verify", path("list.csv")}).exitCode, 0);
+  // A device as output gets the text listing and no record or report (made in a scratch
+  // folder, never the machine's own /dev).
+  const auto fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread reader([&] { (void)readFile(fifo); });
+  EXPECT_EQ(runCli({"--seed", "3", "-o", fifo, kThreeArms}).exitCode, 0);
+  reader.join();
+  EXPECT_FALSE(fs::exists(fifo + ".record.json"));
+  EXPECT_FALSE(fs::exists(fifo + ".report.htm"));
 }
 
 }  // namespace
