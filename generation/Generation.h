@@ -142,6 +142,8 @@ class ConfirmedOptionsFrontEnd : public GenerationFrontEnd {
   }
   void listMade(uint64_t seed) override { m_first.listMade(seed); }
   std::string decimalPoint() const override { return m_first.decimalPoint(); }
+  WalkProgress* progressFor(uint64_t work) override { return m_first.progressFor(work); }
+  void walkEnded() override { m_first.walkEnded(); }
 
  private:
   GenerationFrontEnd& m_first;
