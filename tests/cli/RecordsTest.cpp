@@ -1,4 +1,5 @@
 // Seeds, records and verification, through the tool as a user runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/ListSeed.h"
@@ -350,9 +350,16 @@ TEST_F(Records, CsvListingsVerifyAndNothingGoesBesideADevice) {
   // folder, never the machine's own /dev).
   const auto fifo = path("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread reader([&] { (void)readFile(fifo); });
+  // Held open for reading and writing, the pipe has a reader before the tool opens it, and the
+  // small list fits its buffer, so nothing waits on anything.
+  const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
   EXPECT_EQ(runCli({"--seed", "3", "-o", fifo, kThreeArms}).exitCode, 0);
-  reader.join();
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, size_t(n));
+  ::close(fd);
+  EXPECT_NE(received.find("Placebo"), std::string::npos);
   EXPECT_FALSE(fs::exists(fifo + ".record.json"));
   EXPECT_FALSE(fs::exists(fifo + ".report.htm"));
 }
