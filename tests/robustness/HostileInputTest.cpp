@@ -150,6 +150,21 @@ std::vector<std::string> factorsLines(int factors, int levels) {
   return lines;
 }
 
+/// A row of verify LISTING RECORD: the settings file's bytes are the record of a small
+/// listing; nothing is written.
+HostileCase recordCase(const char* name, std::function<std::string()> record, int exitCode,
+                       std::string message) {
+  return {.name = name,
+          .settings = std::move(record),
+          .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
+          .exitCode = exitCode,
+          .message = std::move(message),
+          .readerFails = true,
+          .prepare = writeListing,
+          .listName = "",
+          .files = {"in.stg", "list.txt"}};
+}
+
 const HostileCase kCases[] = {
     {"binary file", [] { return randomBytes(65536); }, {}, 1, "Error Number: ", true},
     {"100 MB line without an end",
@@ -385,51 +400,23 @@ const HostileCase kCases[] = {
            EXPECT_EQ(testing::readFile((dir / "list.txt").string()), "earlier");
          }},
     // verify LISTING RECORD, with the settings file's bytes as the record.
-    {.name = "record: binary bytes",
-     .settings = [] { return randomBytes(65536); },
-     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
-     .exitCode = 2,
-     .message = "the record is not valid JSON",
-     .readerFails = true,
-     .prepare = writeListing,
-     .listName = "",
-     .files = {"in.stg", "list.txt"}},
-    {.name = "record: a million nested arrays",
-     .settings = [] { return std::string(1000000, '['); },
-     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
-     .exitCode = 2,
-     .message = "the record is not valid JSON",
-     .readerFails = true,
-     .prepare = writeListing,
-     .listName = "",
-     .files = {"in.stg", "list.txt"}},
-    {.name = "record: 200000 nested objects",
-     .settings = [] { return nestedObjects(200000); },
-     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
-     .exitCode = 2,
-     .message = "the record's member \"format\" is missing",
-     .readerFails = true,
-     .prepare = writeListing,
-     .listName = "",
-     .files = {"in.stg", "list.txt"}},
-    {.name = "record: settings that refuse, with the listing's own hash",
-     .settings = [] { return recordWithSettings(std::string(1 << 20, '\x01')); },
-     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
-     .exitCode = 1,
-     .message = "the record's settings cannot be read",
-     .readerFails = true,
-     .prepare = writeListing,
-     .listName = "",
-     .files = {"in.stg", "list.txt"}},
-    {.name = "record: a seed of 400 digits",
-     .settings = [] { return recordWithSettings(validFile(), std::string(400, '9')); },
-     .args = {"-o", "{dir}/unused.txt", "verify", "{dir}/list.txt"},
-     .exitCode = 2,
-     .message = "the record's member \"seed\" is not a decimal number",
-     .readerFails = true,
-     .prepare = writeListing,
-     .listName = "",
-     .files = {"in.stg", "list.txt"}},
+    recordCase(
+        "record: binary bytes", [] { return randomBytes(65536); }, 2,
+        "the record is not valid JSON"),
+    recordCase(
+        "record: a million nested arrays", [] { return std::string(1000000, '['); }, 2,
+        "the record is not valid JSON"),
+    recordCase(
+        "record: 200000 nested objects", [] { return nestedObjects(200000); }, 2,
+        "the record's member \"format\" is missing"),
+    recordCase(
+        "record: settings that refuse, with the listing's own hash",
+        [] { return recordWithSettings(std::string(1 << 20, '\x01')); }, 1,
+        "the record's settings cannot be read"),
+    recordCase(
+        "record: a seed of 400 digits",
+        [] { return recordWithSettings(validFile(), std::string(400, '9')); }, 2,
+        "the record's member \"seed\" is not a decimal number"),
     {.name = "strata: two factors make a headed list",
      .settings = [] { return withStrata(factorsLines(2, 2)); },
      .exitCode = 0,
