@@ -16,9 +16,60 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sortilex::testing {
+
+/// How a child that a test waits for ended.
+struct ChildEnd {
+  bool timedOut = false;
+  bool exited = false;  // through exit(); otherwise killed by termSignal or by the limit
+  int exitCode = -1;
+  int termSignal = 0;
+};
+
+/// Reads each pipe into its text until all are closed, killing the child when the limit
+/// passes first; then closes the pipes and reaps the child.
+inline ChildEnd drainAndReap(pid_t pid, std::vector<std::pair<int, std::string*>> pipes,
+                             std::chrono::milliseconds limit) {
+  ChildEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<pollfd> fds;
+  for (const auto& pipe : pipes) fds.push_back({pipe.first, POLLIN, 0});
+  size_t open = fds.size();
+  char buffer[65536];
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      end.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        pipes[i].second->append(buffer, static_cast<size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  end.exited = WIFEXITED(status);
+  if (end.exited) end.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.termSignal = WTERMSIG(status);
+  return end;
+}
 
 struct UserIds {
   uid_t uid = 0;
@@ -87,28 +138,11 @@ inline ForkedResult forkedCall(const std::function<int(std::string&)>& body,
     ::_exit(code);
   }
   ::close(channel[1]);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  char buffer[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timedOut = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    pollfd fd{channel[0], POLLIN, 0};
-    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    result.text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.exited = WIFEXITED(status);
-  if (result.exited) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  const ChildEnd end = drainAndReap(pid, {{channel[0], &result.text}}, limit);
+  result.timedOut = end.timedOut;
+  result.exited = end.exited;
+  result.exitCode = end.exitCode;
+  result.termSignal = end.termSignal;
   return result;
 }
 
