@@ -67,6 +67,35 @@ struct HostileCase {
   std::function<void(const fs::path&)> checkDir = {};
 };
 
+/// The tool, copied once to a folder every user can reach: the build folder may lie in one
+/// that only its owner can enter (a clone in a private temporary folder). Removed at exit.
+class ToolCopy {
+ public:
+  ToolCopy() {
+    std::string folder = (fs::temp_directory_path() / "sortilex-tool-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return;
+    m_folder = folder;
+    ::chmod(folder.c_str(), 0755);
+    std::error_code ec;
+    fs::copy_file(SORTILEX_CLI_PATH, m_folder / "sortilex-cli", ec);
+    if (!ec) m_path = (m_folder / "sortilex-cli").string();
+  }
+  ~ToolCopy() {
+    std::error_code ignored;
+    if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
+  }
+  const std::string& path() const { return m_path; }
+
+ private:
+  fs::path m_folder;
+  std::string m_path = SORTILEX_CLI_PATH;
+};
+
+const std::string& toolForOtherUser() {
+  static const ToolCopy copy;
+  return copy.path();
+}
+
 /// Gives the folder and everything in it to the unprivileged user; false when there is none.
 bool giveToOtherUser(const fs::path& dir) {
   const auto user = testing::unprivilegedUserReaching(dir.string());
@@ -574,7 +603,9 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
     const fs::path list = m_dir / c.listName;
     if (!outputGiven) args.insert(args.begin(), {"-o", list.string()});
     args.push_back(settings.string());
-    const testing::ChildResult run = testing::runCli(args, std::chrono::seconds(60), {}, user);
+    const testing::ChildResult run =
+        user ? testing::runChild(toolForOtherUser(), args, std::chrono::seconds(60), {}, user)
+             : testing::runCli(args, std::chrono::seconds(60), {});
 
     ASSERT_FALSE(run.timedOut) << "hang";
     ASSERT_TRUE(run.exited) << "killed by signal " << run.termSignal << "\n"
