@@ -5,13 +5,16 @@
 
 #include <cstdio>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "engine/BlockWalk.h"
 #include "engine/Clock.h"
-#include "engine/GenerationCheck.h"
+#include "generation/Generation.h"
+#include "generation/ListingOutput.h"
+#include "generation/PresetOptions.h"
 #include "engine/RandomSource.h"
 #include "engine/SubjectCodes.h"
 #include "options/OptionsState.h"
@@ -36,15 +39,6 @@ constexpr const char* kSettingsText =
     "[UnEqual Block Sizes: Enter sizes(comma delimmited and/or range]\r\n4,6,8\r\n"
     "[Output Option]\r\n0\r\n";
 
-class PlainOptionsView : public OptionsView {
- public:
-  void selectTab(OptionsTab) override {}
-  void focusControl(OptionsControl) override {}
-  std::string levelText() const override { return "0.05"; }
-  bool tableBorderTicked() const override { return false; }
-  int16_t cellSpacingValue() const override { return 1; }
-};
-
 /// A scratch folder for the listing, removed with its file at the end.
 class ScratchFolder {
  public:
@@ -55,7 +49,9 @@ class ScratchFolder {
   }
   ~ScratchFolder() {
     if (m_path.empty()) return;
-    std::remove(file().c_str());
+    for (const char* tail : {"", ".record.json", ".report.htm"}) {
+      std::remove((file() + tail).c_str());
+    }
     ::rmdir(m_path.c_str());
   }
   bool ok() const { return !m_path.empty(); }
@@ -65,41 +61,43 @@ class ScratchFolder {
   std::string m_path;
 };
 
-// The settings read and the options confirmed (the schedule drawn) as the Generate command does
-// it, then the generation check; false when anything refused.
-bool readAndConfirm(RandomizationSettings& settings, RandomSource& random, MessageSink& messages) {
+/// The listing file of a generation, or its bytes kept in memory.
+class BenchDestination : public ListingDestination {
+ public:
+  BenchDestination(std::string path, bool inMemory) : m_path(std::move(path)), m_inMemory(inMemory) {}
+  std::optional<ListingFile> file() const override {
+    if (m_inMemory) return std::nullopt;
+    return ListingFile{m_path, ListingFormat::Text};
+  }
+  bool deliver(const MadeList& made) override {
+    bytes = listingBytes(made, ListingFormat::Text);
+    schedule = made.settings.Schedule;
+    return true;
+  }
+  std::string bytes;
+  BlockSchedule schedule;
+
+ private:
+  std::string m_path;
+  bool m_inMemory;
+};
+
+// Settings text to the finished text file, as the tool makes it: read, the options confirmed
+// (the schedule drawn), checked, the list made and the file set written (the listing with its
+// record and report when asked), or the listing's bytes kept in memory.
+bool generateTextFile(const std::string& path, bool documents, BenchDestination* memory = nullptr) {
+  RandomizationSettings settings;
   PlainSettingsModel model(settings);
   applySettingsText(kSettingsText, model);
-  settings.MinPValue = 1.0f;
-  settings.MaxPValue = 0.0f;
-  OptionsState state(settings);
-  state.setLoading(true);
-  state.takeSnapshot();
-  state.fitCodeLengthForOpening();
-  state.setLoading(false);
-  PlainOptionsView view;
-  return state.pressOK(view, messages, random) && CanGenerate(settings, messages);
-}
-
-// Settings text to the finished text file: read, confirmed, checked, the codes made and the
-// listing written through the atomic writer (fsync and rename), or into memory.
-bool generateTextFile(const std::string& path, std::ostream* memory = nullptr,
-                      BlockSchedule* schedule = nullptr) {
-  RandomizationSettings settings;
-  SystemClock clock;
-  RandomSource random(clock);
-  random.setSeed(RandomSource::entropySeed());
+  settings.WriteRecords = documents;
+  settings.WriteReports = documents;
   bench::CountingMessages messages;
-  if (!readAndConfirm(settings, random, messages)) return false;
-  const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
-  const ListingJob job{settings, codes, random, messages};
-  if (memory != nullptr) {
-    writeTextListing(*memory, job);
-  } else {
-    GenerateText(path, job);
-  }
-  if (schedule != nullptr) *schedule = settings.Schedule;
-  return messages.shown == 0;
+  OptionsState options(settings);
+  PresetFrontEnd frontEnd(PresetOptions{}, settings, messages);
+  const AlphaNumTable table = BuildAlphaNumChar();
+  BenchDestination file(path, false);
+  Generation generation(model, options, messages, table);
+  return generation.run(frontEnd, memory ? *memory : file) && messages.shown == 0;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
@@ -115,18 +113,30 @@ void BM_EndToEnd32767(benchmark::State& state) {
   ScratchFolder folder;
   if (!folder.ok()) return state.SkipWithError("no scratch folder");
   for (auto _ : state) {
-    if (!generateTextFile(folder.file())) return state.SkipWithError("generation refused");
+    if (!generateTextFile(folder.file(), false)) return state.SkipWithError("generation refused");
   }
 }
 BENCHMARK(BM_EndToEnd32767)->Unit(benchmark::kMillisecond);
+
+// The same list with its record and report beside it, as the tool writes them by default.
+void BM_EndToEnd32767WithRecordAndReport(benchmark::State& state) {
+  ScratchFolder folder;
+  if (!folder.ok()) return state.SkipWithError("no scratch folder");
+  for (auto _ : state) {
+    if (!generateTextFile(folder.file(), true)) return state.SkipWithError("generation refused");
+  }
+}
+BENCHMARK(BM_EndToEnd32767WithRecordAndReport)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes, already in memory, through the same atomic writer.
 void BM_WriteSameBytes(benchmark::State& state) {
   ScratchFolder folder;
   if (!folder.ok()) return state.SkipWithError("no scratch folder");
-  std::ostringstream memory;
-  if (!generateTextFile(folder.file(), &memory)) return state.SkipWithError("generation refused");
-  const std::string bytes = memory.str();
+  BenchDestination memory(folder.file(), true);
+  if (!generateTextFile(folder.file(), false, &memory)) {
+    return state.SkipWithError("generation refused");
+  }
+  const std::string bytes = memory.bytes;
   for (auto _ : state) writeBytes(folder.file(), bytes);
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
@@ -137,12 +147,12 @@ BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
 void BM_ShuffleAndWriteSameBytes(benchmark::State& state) {
   ScratchFolder folder;
   if (!folder.ok()) return state.SkipWithError("no scratch folder");
-  std::ostringstream memory;
-  BlockSchedule schedule;
-  if (!generateTextFile(folder.file(), &memory, &schedule)) {
+  BenchDestination memory(folder.file(), true);
+  if (!generateTextFile(folder.file(), false, &memory)) {
     return state.SkipWithError("generation refused");
   }
-  const std::string bytes = memory.str();
+  const std::string bytes = memory.bytes;
+  const BlockSchedule& schedule = memory.schedule;
   SystemClock clock;
   RandomSource random(clock);
   std::vector<int16_t> block;

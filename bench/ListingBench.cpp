@@ -33,10 +33,13 @@ void renderToMemory(benchmark::State& state, Write write) {
   RandomSource random(clock);
   bench::CountingMessages messages;
   const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
+  // The list is made once; the renderings read it.
+  const RandomList list = makeScheduleList(settings, codes, random, messages);
+  const ListingLayout layout = ListingLayout::of(settings);
   size_t bytes = 0;
   for (auto _ : state) {
     std::ostringstream out;
-    write(out, ListingJob{settings, codes, random, messages});
+    write(out, list, layout);
     bytes = out.str().size();
     benchmark::DoNotOptimize(bytes);
   }
@@ -45,12 +48,12 @@ void renderToMemory(benchmark::State& state, Write write) {
 }
 
 void BM_HtmlListing32767(benchmark::State& state) {
-  renderToMemory(state, [](std::ostream& out, ListingJob job) { writeHtmlListing(out, job); });
+  renderToMemory(state, writeHtmlListing);
 }
 BENCHMARK(BM_HtmlListing32767)->Unit(benchmark::kMillisecond);
 
 void BM_TextListing32767(benchmark::State& state) {
-  renderToMemory(state, [](std::ostream& out, ListingJob job) { writeTextListing(out, job); });
+  renderToMemory(state, writeTextListing);
 }
 BENCHMARK(BM_TextListing32767)->Unit(benchmark::kMillisecond);
 

@@ -67,29 +67,26 @@ void BM_ReportLargeList(benchmark::State& state) {
   int subjects = 0;
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
+    const RandomList list =
+        makeScheduleList(large.settings, large.codes, large.random, large.messages);
     {
       std::ostringstream out;
-      writeTextListing(out, {large.settings, large.codes, large.random, large.messages});
+      writeTextListing(out, list, ListingLayout::of(large.settings));
       benchmark::DoNotOptimize(out.str().size());
     }
     generation += since(t);
-    std::ostringstream out;
-    AllocationRecorder recording(large.settings);
-    TextListing text(out, large.settings.Columns);
-    BothSinks both(text, recording);
-    WalkBlocks(large.settings, large.codes, large.random, large.messages, both);
-    benchmark::DoNotOptimize(out.str().size());
+    const AllocationList allocation = allocationListOf(list);
     recorder += since(t);
     std::mt19937_64 generator(1);
-    const BalanceFigures figures = computeBalanceFigures(recording.list(), generator);
+    const BalanceFigures figures = computeBalanceFigures(allocation, generator);
     benchmark::DoNotOptimize(figures.whole.guesses.blockAwareExpected);
     figuresTime += since(t);
     std::ostringstream report;
-    writeReportPage(report, ReportInputs{}, recording.list(), figures);
+    writeReportPage(report, ReportInputs{}, allocation, figures);
     report << reportJson(figures);
     benchmark::DoNotOptimize(report.str().size());
     page += since(t);
-    subjects = recording.list().subjects();
+    subjects = allocation.subjects();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["generation_ms"] = 1e3 * generation / n;

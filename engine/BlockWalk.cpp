@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Numbers.h"
+#include "engine/RandomList.h"
 #include "engine/RunsTest.h"
 #include "util/SortilexError.h"
 
@@ -102,6 +103,11 @@ BlockBuilder::BlockBuilder(RandomizationSettings& settings, RandomSource& random
 }
 
 void BlockBuilder::BuildSequenceArr(int blockNumber, int16_t B) {
+  buildBlock(blockNumber, B);
+  layOut(B);
+}
+
+void BlockBuilder::buildBlock(int blockNumber, int16_t B) {
   if (B < 1) throw subscriptError("BuildSequenceArr");
   const int16_t groupCount = m_settings.NumberOfGroups;
   if (groupCount < 1 || m_settings.GroupNames.size() < static_cast<size_t>(groupCount)) {
@@ -115,7 +121,6 @@ void BlockBuilder::BuildSequenceArr(int blockNumber, int16_t B) {
   }
   shuffle();
   if (m_settings.PerformRuns) runsTestRounds(blockNumber);
-  layOut(B);
 }
 
 void BlockBuilder::shuffle() {
@@ -158,58 +163,36 @@ void BlockBuilder::runsTestRounds(int blockNumber) {
   if (m_settings.PValue < m_settings.MinPValue) m_settings.MinPValue = m_settings.PValue;
 }
 
-void BlockBuilder::layOut(int16_t B) {
-  const int16_t columns = m_settings.Columns;
+std::vector<int16_t> printingEntries(int16_t B, int16_t columns) {
   const int16_t R = RaiseToLimit(B, columns);
   const int32_t rows = R / columns;
-  m_printGroups.assign(R, 0);
-  m_printEntries.assign(R, 0);
-  // The grid is filled column by column and read row by row.
+  std::vector<int16_t> entries(static_cast<size_t>(R), 0);
   for (int32_t c = 1; c <= rows; ++c) {
     for (int32_t r = 0; r < columns; ++r) {
       const int32_t entry = r * rows + c;
-      if (entry > B) continue;
-      const int32_t k = (c - 1) * columns + r;
-      m_printGroups[k] = m_block[entry - 1];
-      m_printEntries[k] = static_cast<int16_t>(entry);
+      if (entry <= B) entries[static_cast<size_t>((c - 1) * columns + r)] = static_cast<int16_t>(entry);
     }
+  }
+  return entries;
+}
+
+void BlockBuilder::layOut(int16_t B) {
+  m_printEntries = printingEntries(B, m_settings.Columns);
+  m_printGroups.assign(m_printEntries.size(), 0);
+  for (size_t k = 0; k < m_printEntries.size(); ++k) {
+    if (m_printEntries[k] != 0) m_printGroups[k] = m_block[static_cast<size_t>(m_printEntries[k] - 1)];
   }
 }
 
 void WalkBlocks(RandomizationSettings& settings, const SubjectCodes& codes, RandomSource& random,
                 MessageSink& messages, ListingSink& listing, WalkProgress* progress) {
-  ShuffleMeter meter(progress, shuffleWork(settings.Schedule));
-  BlockBuilder builder(settings, random, messages, progress ? &meter : nullptr);
-  const BlockSchedule& schedule = settings.Schedule;
-  const int blockCount = static_cast<int>(schedule.size()) - 1;
-  int16_t subjectCount = 0;
-  for (int b = 1; b <= blockCount; ++b) {
-    const int16_t size = schedule[b];
-    // A block needs arrays of 1 to its size.
-    if (size < 1) throw subscriptError("WalkBlocks");
-    listing.blockStart(b);
-    const int16_t offset = subjectCount;
-    builder.BuildSequenceArr(b, size);
-    meter.advance(0);
-    const auto& groups = builder.groups();
-    const auto& entries = builder.entries();
-    int column = 0;
-    for (size_t k = 0; k < entries.size(); ++k) {
-      if (++column > settings.Columns) {
-        column = 1;
-        listing.newRow();
-      }
-      if (entries[k] == 0) {
-        listing.blankCell(column);
-        continue;
-      }
-      subjectCount = checkedAdd16(subjectCount, 1, "WalkBlocks");
-      const size_t subject = static_cast<size_t>(offset) + entries[k];
-      if (subject >= codes.size()) throw subscriptError("WalkBlocks");
-      listing.cell(column, codes[subject], settings.GroupNames[groups[k] - 1]);
-    }
-    listing.blockEnd(b, b == blockCount);
+  const RandomList list = makeScheduleList(settings, codes, random, messages, progress);
+  if (!list.blocks.empty() && list.blocks.back().runsPValue) {
+    settings.PValue = *list.blocks.back().runsPValue;
+    settings.MinPValue = std::min(settings.MinPValue, list.minPValue);
+    settings.MaxPValue = std::max(settings.MaxPValue, list.maxPValue);
   }
+  walkList(list, settings.Columns, listing);
 }
 
 }  // namespace sortilex

@@ -40,6 +40,11 @@ int16_t GetIntName(const std::vector<std::string>& groupNames, std::string_view 
 /// Raises Overflow when that leaves 16 bits.
 int16_t RaiseToLimit(int16_t n, int16_t columns);
 
+/// The printing layout of a block of B in `columns` columns: the grid is filled column by
+/// column and read row by row; element k is the block entry (1-based) at printing position
+/// k + 1, 0 for a blank cell filling up the last row.
+std::vector<int16_t> printingEntries(int16_t B, int16_t columns);
+
 /// The largest block whose 10 x B x B transpositions still fit the 32-bit count.
 inline constexpr int16_t kMaxShuffleBlockSize = 14654;
 
@@ -64,7 +69,12 @@ class BlockBuilder {
   /// Builds block blockNumber of size B; the results are in groups() and entries().
   void BuildSequenceArr(int blockNumber, int16_t B);
 
+  /// Builds block blockNumber of size B without laying it out: only blockOrder() is set.
+  void buildBlock(int blockNumber, int16_t B);
+
   const std::vector<int16_t>& groups() const { return m_printGroups; }
+  /// The block's group numbers in block (subject) order.
+  const std::vector<int16_t>& blockOrder() const { return m_block; }
   const std::vector<int16_t>& entries() const { return m_printEntries; }
 
  private:
@@ -83,9 +93,9 @@ class BlockBuilder {
   std::vector<int16_t> m_printEntries;
 };
 
-/// The block walk every listing runs: builds each block of settings.Schedule and delivers it
-/// to the listing. Updates PValue, MinPValue and MaxPValue. Raises SortilexError on a block
-/// that cannot be built (size 0, overflow, the runs test backstop).
+/// The block walk: makes the list of settings.Schedule (makeRandomList) and delivers its events
+/// to the listing (walkList). Updates PValue, MinPValue and MaxPValue. Raises SortilexError on a
+/// block that cannot be built (size 0, overflow, the runs test backstop), before any event.
 /// A progress, when given, is told how far the shuffles have come and can cancel the walk
 /// (GenerationCancelled).
 void WalkBlocks(RandomizationSettings& settings, const SubjectCodes& codes, RandomSource& random,

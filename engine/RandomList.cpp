@@ -11,6 +11,54 @@ int32_t RandomList::subjects() const {
   return n;
 }
 
+RandomList makeRandomList(const RandomizationSettings& settings, uint64_t seed,
+                          const SubjectCodes& codes, const std::vector<WalkPart>& parts,
+                          bool stratified, MessageSink& messages, WalkProgress* progress) {
+  // The builder keeps the runs test's values in the settings it is given: a copy of its own.
+  RandomizationSettings walk = settings;
+  walk.MinPValue = 1.0f;
+  walk.MaxPValue = 0.0f;
+  RandomList list;
+  list.seed = seed;
+  list.groupNames = settings.GroupNames;
+  list.codes = codes;
+  uint64_t total = 0;
+  for (const WalkPart& part : parts) total += shuffleWork(part.schedule);
+  ShuffleMeter meter(progress, total);
+  int32_t subject = 0;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    const WalkPart& part = parts[p];
+    if (stratified) list.strata.push_back(ListStratum{part.label, part.levels});
+    BlockBuilder builder(walk, *part.random, messages, progress ? &meter : nullptr);
+    const BlockSchedule& schedule = part.schedule;
+    for (size_t b = 1; b < schedule.size(); ++b) {
+      const int16_t size = schedule[b];
+      // A block needs arrays of 1 to its size.
+      if (size < 1) throw subscriptError("WalkBlocks");
+      builder.buildBlock(static_cast<int>(b), size);
+      meter.advance(0);
+      ListBlock block;
+      block.stratum = stratified ? static_cast<int>(p) : 0;
+      block.number = static_cast<int>(b);
+      block.firstSubject = subject + 1;
+      block.groups = builder.blockOrder();
+      if (walk.PerformRuns) block.runsPValue = walk.PValue;
+      subject = checkedAdd16(static_cast<int16_t>(subject), size, "WalkBlocks");
+      if (static_cast<size_t>(subject) >= codes.size()) throw subscriptError("WalkBlocks");
+      list.blocks.push_back(std::move(block));
+    }
+  }
+  list.minPValue = walk.MinPValue;
+  list.maxPValue = walk.MaxPValue;
+  return list;
+}
+
+RandomList makeScheduleList(const RandomizationSettings& settings, const SubjectCodes& codes,
+                            RandomSource& random, MessageSink& messages, WalkProgress* progress) {
+  const std::vector<WalkPart> parts = {WalkPart{settings.Schedule, &random, {}, {}}};
+  return makeRandomList(settings, 0, codes, parts, false, messages, progress);
+}
+
 void walkList(const RandomList& list, int16_t columns, ListingSink& sink) {
   if (columns < 1) throw invalidPropertyValueError("walkList");
   const size_t blockCount = list.blocks.size();
@@ -21,29 +69,24 @@ void walkList(const RandomList& list, int16_t columns, ListingSink& sink) {
       stratum = block.stratum;
       sink.beginStratum(stratum + 1, list.strata[static_cast<size_t>(stratum)].label);
     }
-    const auto B = static_cast<int16_t>(block.size());
     sink.blockStart(block.number);
-    // The grid is filled column by column and read row by row.
-    const int16_t R = RaiseToLimit(B, columns);
-    const int32_t rows = R / columns;
+    const std::vector<int16_t> entries =
+        printingEntries(static_cast<int16_t>(block.size()), columns);
     int column = 0;
-    for (int32_t c = 1; c <= rows; ++c) {
-      for (int32_t r = 0; r < columns; ++r) {
-        if (++column > columns) {
-          column = 1;
-          sink.newRow();
-        }
-        const int32_t entry = r * rows + c;
-        if (entry > B) {
-          sink.blankCell(column);
-          continue;
-        }
-        const int32_t subject = block.firstSubject + entry - 1;
-        if (subject < 1 || static_cast<size_t>(subject) >= list.codes.size())
-          throw subscriptError("walkList");
-        sink.cell(column, list.codes[static_cast<size_t>(subject)],
-                  list.groupName(block.groups[static_cast<size_t>(entry - 1)]));
+    for (const int16_t entry : entries) {
+      if (++column > columns) {
+        column = 1;
+        sink.newRow();
       }
+      if (entry == 0) {
+        sink.blankCell(column);
+        continue;
+      }
+      const int32_t subject = block.firstSubject + entry - 1;
+      if (subject < 1 || static_cast<size_t>(subject) >= list.codes.size())
+        throw subscriptError("walkList");
+      sink.cell(column, list.codes[static_cast<size_t>(subject)],
+                list.groupName(block.groups[static_cast<size_t>(entry - 1)]));
     }
     sink.blockEnd(block.number, b + 1 == blockCount);
   }

@@ -53,6 +53,29 @@ struct RandomList {
   const std::string& groupName(int16_t row) const { return groupNames[static_cast<size_t>(row - 1)]; }
 };
 
+/// One walk of a list: the whole list's schedule, or a stratum's, and the stream its blocks are
+/// shuffled on; label and levels name a stratum.
+struct WalkPart {
+  BlockSchedule schedule;
+  RandomSource* random = nullptr;
+  std::string label;
+  std::vector<int> levels;
+};
+
+/// Makes a list: the blocks of each part in turn, each filled, shuffled and tested on the
+/// part's stream (BlockBuilder), subjects numbered on over the parts and taking codes[1], ...
+/// in order. The settings' groups, names, runs test and level are read and nothing is written.
+/// A stratified list gets one stratum per part. Raises SortilexError on a block that cannot be
+/// built; progress, when given, may cancel (GenerationCancelled).
+RandomList makeRandomList(const RandomizationSettings& settings, uint64_t seed,
+                          const SubjectCodes& codes, const std::vector<WalkPart>& parts,
+                          bool stratified, MessageSink& messages, WalkProgress* progress);
+
+/// The list of settings.Schedule shuffled on random, without strata.
+RandomList makeScheduleList(const RandomizationSettings& settings, const SubjectCodes& codes,
+                            RandomSource& random, MessageSink& messages,
+                            WalkProgress* progress = nullptr);
+
 /// The walk's four events (and the strata headings) of a made list, laid out for `columns`
 /// columns exactly as the block walk lays each block out: every listing that renders events
 /// renders a list value through this. Raises SortilexError for columns below 1.

@@ -1,22 +1,91 @@
 #include "generation/Generation.h"
 
-#include <algorithm>
-#include <filesystem>
-
-#include "engine/Clock.h"
 #include "engine/GenerationCheck.h"
 #include "engine/GroupNames.h"
 #include "engine/ListSeed.h"
 #include "engine/RunsReport.h"
 #include "engine/SampleSize.h"
+#include "generation/ListingFileSet.h"
+#include "generation/ListingOutput.h"
 #include "generation/ListingReport.h"
 #include "report/AllocationList.h"
 #include "strata/RedcapTables.h"
 #include "strata/Strata.h"
 #include "strata/StratumSeed.h"
+#include "strata/SubjectRows.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
+
+namespace {
+
+/// The strata's own schedules, each drawn on its stream; the request's schedule becomes all of
+/// them one after the other. False after a refusal (shown).
+bool buildStrata(ListRequest& request, MessageSink& messages) {
+  const Stratification& strata = request.settings.Strata;
+  const int count = static_cast<int>(strata.strataCount());
+  BlockSchedule whole = emptyBlockSchedule();
+  for (int k = 1; k <= count; ++k) {
+    auto stream = std::make_unique<ListStream>(stratumSeed(request.seed, static_cast<uint32_t>(k)));
+    ScheduleCheck check = buildBlockSchedule(request.settings, *stream->random);
+    if (check.refusal) {
+      showRefusal(*check.refusal, messages);
+      return false;
+    }
+    whole.insert(whole.end(), check.schedule.begin() + 1, check.schedule.end());
+    request.parts.push_back(
+        WalkPart{std::move(check.schedule), stream->random.get(), strata.label(k),
+                 strata.levelsOf(k)});
+    request.strataStreams.push_back(std::move(stream));
+  }
+  // CanGenerate and the record see the whole list: its total, its largest block, its codes.
+  request.settings.Schedule = std::move(whole);
+  return true;
+}
+
+/// The strata and every check of a request whose options are confirmed.
+bool completeRequest(ListRequest& request, MessageSink& messages) {
+  const RandomizationSettings& settings = request.settings;
+  const Stratification& strata = settings.Strata;
+  if (request.redcapTable) {
+    const RedcapCodes codes{settings.RedcapField, settings.GroupCodes};
+    if (const auto problem = redcapTablesProblem(strata, distinctGroupNames(settings), codes)) {
+      messages.showMessage(*problem);
+      return false;
+    }
+  }
+  if (strata.stratified()) {
+    if (const auto problem = strataProblem(strata)) {
+      messages.showMessage(*problem);
+      return false;
+    }
+    if (const auto problem = strataSubjectsProblem(strata.strataCount(), settings.SampleSize)) {
+      messages.showMessage(*problem);
+      return false;
+    }
+    if (!buildStrata(request, messages)) return false;
+  } else {
+    request.parts.push_back(WalkPart{settings.Schedule, request.stream->random.get(), {}, {}});
+  }
+  return CanGenerate(request.settings, messages);
+}
+
+RecordInputs recordInputsOf(const RandomizationSettings& settings, const RandomList& list,
+                            bool redcapTable) {
+  SettingsFileValues values = PlainSettingsModel::valuesOf(settings);
+  values.listSeed = list.seed;  // the record's settings make this very list again
+  return RecordInputs{
+      list.seed,
+      settingsFileText(values),
+      ListingOptions{settings.Columns, settings.CellSpacing, settings.TableBorder,
+                     settings.PerformRuns ? std::optional<float>(settings.SigLevel) : std::nullopt},
+      groupCounts(list),
+      redcapTable ? std::optional<std::string>(settings.RedcapField) : std::nullopt,
+      std::nullopt,
+      std::nullopt};
+}
+
+}  // namespace
 
 bool refuseSampleSize(const PlainSettingsModel& model, MessageSink& messages) {
   if (model.sampleSizeOutOfRange()) {
@@ -30,25 +99,38 @@ bool refuseSampleSize(const PlainSettingsModel& model, MessageSink& messages) {
   return false;
 }
 
-std::vector<std::pair<std::string, int>> groupCounts(const RandomizationSettings& settings) {
-  const int groups = settings.NumberOfGroups;
-  std::vector<std::pair<std::string, int>> counts;
-  for (int row = 1; row <= groups; ++row) {
-    int subjects = 0;
-    for (size_t b = 1; b < settings.Schedule.size(); ++b) {
-      const int size = settings.Schedule[b];
-      subjects += size / groups + (row - 1 < size % groups ? 1 : 0);
-    }
-    const std::string& name = settings.GroupNames[static_cast<size_t>(row - 1)];
-    auto it = std::find_if(counts.begin(), counts.end(),
-                           [&name](const auto& entry) { return entry.first == name; });
-    if (it == counts.end()) {
-      counts.emplace_back(name, subjects);
-    } else {
-      it->second += subjects;
-    }
+ListStream::ListStream(uint64_t seed)
+    : clock(std::make_unique<FixedClock>()), random(std::make_unique<RandomSource>(*clock)) {
+  random->setSeed(seed);
+}
+
+std::optional<ListRequest> requestForSeed(const RandomizationSettings& confirmed, uint64_t seed,
+                                          bool redcapTable, MessageSink& messages) {
+  ListRequest request;
+  request.settings = confirmed;
+  request.seed = seed;
+  request.redcapTable = redcapTable;
+  request.stream = std::make_unique<ListStream>(seed);
+  ScheduleCheck check = buildBlockSchedule(confirmed, *request.stream->random);
+  if (check.refusal) {
+    showRefusal(*check.refusal, messages);
+    return std::nullopt;
   }
-  return counts;
+  request.settings.Schedule = std::move(check.schedule);
+  if (!completeRequest(request, messages)) return std::nullopt;
+  return request;
+}
+
+MadeList makeList(ListRequest& request, const AlphaNumTable& table, MessageSink& messages,
+                  WalkProgress* progress) {
+  const RandomizationSettings& settings = request.settings;
+  const SubjectCodes codes = CreateCodeArr(settings, *request.stream->random, table);
+  MadeList made{makeRandomList(settings, request.seed, codes, request.parts,
+                               settings.Strata.stratified(), messages, progress),
+                settings,
+                {}};
+  made.record = recordInputsOf(settings, made.list, request.redcapTable);
+  return made;
 }
 
 Generation::Generation(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
@@ -59,119 +141,71 @@ Generation::Generation(PlainSettingsModel& model, OptionsState& options, Message
       m_messages(messages),
       m_table(table) {}
 
-bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destination) {
-  m_settings.MinPValue = 1.0f;
-  m_settings.MaxPValue = 0.0f;
-  m_recordFailed = false;
-  m_figures.reset();
-  m_allocation.reset();
-  m_madeSeed.reset();
-  // Without a whole list the counters still hold their starting values, so no report then.
-  if (!generateRandomList(frontEnd, destination)) return false;
-  if (m_settings.PerformRuns) {
-    m_messages.showMessage(
-        runsTestReport(m_settings.MinPValue, m_settings.MaxPValue, frontEnd.decimalPoint()));
-  }
-  return true;
-}
-
-bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination) {
+std::optional<ListRequest> Generation::prepare(GenerationFrontEnd& frontEnd) {
   if (refuseSampleSize(m_model, m_messages)) {
     frontEnd.sampleSizeRefused();
-    return false;
+    return std::nullopt;
   }
   if (const auto problem = groupNameProblem(m_settings)) {
     m_messages.showMessage(problem->message);
     frontEnd.groupNameRefused(problem->row);
-    return false;
+    return std::nullopt;
   }
   const bool givenSeed = m_settings.ListSeed.has_value();
-  uint64_t seed = givenSeed ? *m_settings.ListSeed : freshListSeed();
-  FixedClock listClock;
-  RandomSource random(listClock);
-  random.setSeed(seed);
-
+  const uint64_t seed = givenSeed ? *m_settings.ListSeed : freshListSeed();
+  auto stream = std::make_unique<ListStream>(seed);
   // Only a confirmed dialog has validated the options and built the schedule.
-  if (!frontEnd.reviewOptions(m_options, random)) return false;
+  if (!frontEnd.reviewOptions(m_options, *stream->random)) return std::nullopt;
   // A seed chosen in the options step takes over: its list starts from its own stream, as the
   // same seed given beforehand would, so random block sizes are drawn again from it.
   const uint64_t chosen = m_settings.ListSeed ? *m_settings.ListSeed
                           : givenSeed         ? freshListSeed()
                                               : seed;
-  if (chosen != seed) {
-    seed = chosen;
-    random.setSeed(seed);
-    if (!m_options.rebuildSchedule(m_messages, random)) return false;
-  }
-  // The strata's streams read their own fixed clock; it outlives the walks.
-  FixedClock strataClock;
-  std::vector<StratumPart> parts;
-  const Stratification& strata = m_settings.Strata;
-  if (m_redcapTable) {
-    const RedcapCodes codes{m_settings.RedcapField, m_settings.GroupCodes};
-    if (const auto problem = redcapTablesProblem(strata, distinctGroupNames(m_settings), codes)) {
-      m_messages.showMessage(*problem);
-      return false;
-    }
-  }
-  if (strata.stratified()) {
-    if (const auto problem = strataProblem(strata)) {
-      m_messages.showMessage(*problem);
-      return false;
-    }
-    if (const auto problem = strataSubjectsProblem(strata.strataCount(), m_settings.SampleSize)) {
-      m_messages.showMessage(*problem);
-      return false;
-    }
-    if (!buildStrata(seed, strataClock, parts)) return false;
-  }
-  if (!CanGenerate(m_settings, m_messages)) return false;
+  if (chosen != seed) return requestForSeed(m_settings, chosen, m_redcapTable, m_messages);
+  ListRequest request;
+  request.settings = m_settings;
+  request.seed = seed;
+  request.redcapTable = m_redcapTable;
+  request.stream = std::move(stream);
+  if (!completeRequest(request, m_messages)) return std::nullopt;
+  return request;
+}
 
-  // How the list is made, for its record and for a report made again from it (a copy saved from
-  // the output window).
-  std::optional<RecordInputs> record;
-  if (m_settings.WriteRecords || m_settings.WriteReports) {
-    SettingsFileValues values = PlainSettingsModel::valuesOf(m_settings);
-    values.listSeed = seed;  // the record's settings make this very list again
-    record = RecordInputs{
-        seed, settingsFileText(values),
-        ListingOptions{
-            m_settings.Columns, m_settings.CellSpacing, m_settings.TableBorder,
-            m_settings.PerformRuns ? std::optional<float>(m_settings.SigLevel) : std::nullopt},
-        groupCounts(m_settings),
-        m_redcapTable ? std::optional<std::string>(m_settings.RedcapField) : std::nullopt};
-  }
-  std::optional<AllocationRecorder> recorder;
-  if (m_settings.WriteReports || frontEnd.wantsFigures()) recorder.emplace(m_settings);
-  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(m_settings.Schedule));
+std::optional<MadeList> Generation::make(GenerationFrontEnd& frontEnd) {
+  std::optional<ListRequest> request = prepare(frontEnd);
+  if (!request) return std::nullopt;
+  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
   try {
-    const SubjectCodes codes = CreateCodeArr(m_settings, random, m_table);
-    size_t next = 1;
-    for (StratumPart& part : parts) {
-      const size_t subjects = static_cast<size_t>(SumArr(part.schedule));
-      if (next + subjects > codes.size()) throw subscriptError("Generation");
-      part.codes.assign(1, std::string());
-      part.codes.insert(part.codes.end(), codes.begin() + static_cast<std::ptrdiff_t>(next),
-                        codes.begin() + static_cast<std::ptrdiff_t>(next + subjects));
-      next += subjects;
-    }
-    const ListingJob job{m_settings,
-                         codes,
-                         random,
-                         m_messages,
-                         record ? &*record : nullptr,
-                         recorder ? &*recorder : nullptr,
-                         progress,
-                         parts.empty() ? nullptr : &parts};
-    const bool delivered = destination.deliver(job);
+    MadeList made = makeList(*request, m_table, m_messages, progress);
     frontEnd.walkEnded();
-    if (!delivered) return false;
-    if (recorder) {
-      m_allocation = recorder->takeList();
-      m_figures = listFigures(*m_allocation, seed);
-    }
+    return made;
   } catch (const GenerationCancelled&) {
     // The user's own choice: nothing to report, and the options go back to what they were.
+    frontEnd.walkEnded();
+    m_options.restoreSnapshot();
+  } catch (const SortilexError& error) {
+    frontEnd.walkEnded();
+    m_messages.showMessage(errorReportText(error));
+  }
+  return std::nullopt;
+}
+
+bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destination) {
+  m_settings.MinPValue = 1.0f;
+  m_settings.MaxPValue = 0.0f;
+  m_filesFailed = false;
+  m_made.reset();
+  m_figures.reset();
+  std::optional<ListRequest> request = prepare(frontEnd);
+  if (!request) return false;
+  // Where the list goes is asked before it is made, so that no progress display covers the
+  // dialog, and a cancel there has made nothing.
+  if (!destination.choose()) return false;
+  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
+  try {
+    m_made = makeList(*request, m_table, m_messages, progress);
+    frontEnd.walkEnded();
+  } catch (const GenerationCancelled&) {
     frontEnd.walkEnded();
     m_options.restoreSnapshot();
     return false;
@@ -180,67 +214,42 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
     m_messages.showMessage(errorReportText(error));
     return false;
   }
-  // Only a file of its own gets a record and a report: a device or a pipe has no beside.
-  std::optional<ListingFile> file = destination.writtenFile();
-  std::error_code ec;
-  if (file && !std::filesystem::is_regular_file(file->path, ec)) file.reset();
-  if (file) writeFilesBeside(*file, seed, record, frontEnd);
-  destination.finish();
-  m_madeSeed = seed;
-  frontEnd.listMade(seed);
+  const std::optional<ListingFile> file = destination.file();
+  const std::string jsonPath = frontEnd.reportJsonPath();
+  if ((file && m_settings.WriteReports) || !jsonPath.empty()) {
+    m_figures = listFigures(allocationListOf(m_made->list), m_made->list.seed);
+  }
+  try {
+    if (file) {
+      writeFiles(*file, frontEnd);
+    } else if (!destination.deliver(*m_made)) {
+      return false;
+    }
+  } catch (const SortilexError& error) {
+    m_messages.showMessage(errorReportText(error));
+    m_filesFailed = true;
+    return false;
+  }
+  if (file) destination.finish();
+  m_settings.MinPValue = m_made->list.minPValue;
+  m_settings.MaxPValue = m_made->list.maxPValue;
+  frontEnd.listMade(m_made->list.seed);
+  if (m_settings.PerformRuns) {
+    m_messages.showMessage(
+        runsTestReport(m_made->list.minPValue, m_made->list.maxPValue, frontEnd.decimalPoint()));
+  }
   return true;
 }
 
-void Generation::writeFilesBeside(const ListingFile& file, uint64_t seed,
-                                  const std::optional<RecordInputs>& record,
-                                  GenerationFrontEnd& frontEnd) {
-  // The listing is complete; a record or report that cannot be written is reported and leaves
-  // it. One of an earlier list, when this list wants none, would no longer describe the file.
-  std::error_code ec;
-  if (m_settings.WriteRecords) {
-    try {
-      writeListingRecord(file.path, file.format, *record);
-    } catch (const SortilexError& error) {
-      m_messages.showMessage(errorReportText(error));
-      m_recordFailed = true;
-    }
-  } else {
-    std::filesystem::remove(recordPathFor(file.path), ec);
-  }
-  // The report comes after the listing and its record.
-  if (m_settings.WriteReports && m_figures) {
-    try {
-      writeListingReport(file.path, reportInputs(m_settings, seed, file.path), *m_allocation,
-                         *m_figures);
-      frontEnd.reportWritten(reportPathFor(file.path));
-    } catch (const SortilexError& error) {
-      m_messages.showMessage(errorReportText(error));
-      m_recordFailed = true;
-    }
-  } else {
-    std::filesystem::remove(reportPathFor(file.path), ec);
-  }
-}
-
-bool Generation::buildStrata(uint64_t seed, Clock& clock, std::vector<StratumPart>& parts) {
-  const Stratification& strata = m_settings.Strata;
-  const int count = static_cast<int>(strata.strataCount());
-  BlockSchedule whole = emptyBlockSchedule();
-  parts.clear();
-  parts.reserve(static_cast<size_t>(count));
-  for (int k = 1; k <= count; ++k) {
-    StratumPart part;
-    part.label = strata.label(k);
-    part.random = std::make_unique<RandomSource>(clock);
-    part.random->setSeed(stratumSeed(seed, static_cast<uint32_t>(k)));
-    if (!m_options.rebuildSchedule(m_messages, *part.random)) return false;
-    part.schedule = m_settings.Schedule;
-    whole.insert(whole.end(), part.schedule.begin() + 1, part.schedule.end());
-    parts.push_back(std::move(part));
-  }
-  // CanGenerate and the record see the whole list: its total, its largest block, its codes.
-  m_settings.Schedule = std::move(whole);
-  return true;
+void Generation::writeFiles(const ListingFile& file, GenerationFrontEnd& frontEnd) {
+  const SetListing listing{file, listingBytes(*m_made, file.format), &*m_made, m_made->record,
+                           m_figures};
+  SetCompanions companions;
+  companions.records = m_settings.WriteRecords;
+  companions.reports = m_settings.WriteReports;
+  companions.reportJsonPath = frontEnd.reportJsonPath();
+  companions.reserved = frontEnd.reservedPaths();
+  frontEnd.filesWritten(writeListingSet({listing}, companions));
 }
 
 }  // namespace sortilex

@@ -1,39 +1,41 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/Clock.h"
 #include "engine/MessageSink.h"
+#include "engine/RandomList.h"
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
+#include "generation/MadeList.h"
 #include "options/OptionsState.h"
-#include "output/ListingRecord.h"
-#include "output/Listings.h"
-#include "report/AllocationList.h"
 #include "report/BalanceFigures.h"
 #include "settings/SettingsFile.h"
 
 namespace sortilex {
 
-/// A listing file a delivery wrote; its record goes beside it.
-struct ListingFile {
-  std::string path;
-  ListingFormat format;
-};
-
-/// Where one list goes: a file of a kind, the output window's file, the clipboard text or
-/// standard output. The walk runs inside deliver, through the job.
+/// Where one list goes. The destination is chosen after every check and before the list is
+/// made, so that a progress display never covers its dialog; then a list that goes to a file is
+/// written with its companions by the generation, and any other list is delivered.
 class ListingDestination {
  public:
   virtual ~ListingDestination() = default;
-  /// True when the whole list was delivered; false after a cancel or a reported failure. A
-  /// SortilexError raised inside is reported by the generation.
-  virtual bool deliver(ListingJob job) = 0;
-  /// The listing file the last delivery wrote, when it wrote one.
-  virtual std::optional<ListingFile> writtenFile() const { return std::nullopt; }
-  /// After the records beside the written file are complete (the desktop opens the file).
+  /// Asks where the list goes (the desktop's save dialog); false when the user cancelled.
+  virtual bool choose() { return true; }
+  /// The listing file the list goes to; nullopt when it goes to no file.
+  virtual std::optional<ListingFile> file() const { return std::nullopt; }
+  /// A list that goes to no file (the output window, the clipboard, standard output); true
+  /// when it was delivered whole. Raises SortilexError, which the generation reports.
+  virtual bool deliver(const MadeList& made) {
+    (void)made;
+    return true;
+  }
+  /// After the files of a list are complete (the desktop opens the listing).
   virtual void finish() {}
 };
 
@@ -45,22 +47,25 @@ class GenerationFrontEnd {
   virtual void sampleSizeRefused() {}
   /// After a group name was refused with a message (the desktop puts the focus on its row).
   virtual void groupNameRefused(int16_t row) { (void)row; }
-  /// The options step, ended by OK or Cancel: OptionsState::review with the front end's editor.
-  /// Random block sizes are drawn from random, the list's own stream. True after a valid OK.
+  /// The options step, ended by OK or Cancel. Random block sizes are drawn from random, the
+  /// list's own stream. True after a valid OK.
   virtual bool reviewOptions(OptionsState& options, RandomSource& random) = 0;
-  /// A whole list of this seed was delivered.
+  /// A whole list of this seed was delivered (for a REDCap pair, the production seed, which
+  /// makes both tables).
   virtual void listMade(uint64_t seed) { (void)seed; }
-  /// The balance report of the list was written beside its file.
-  virtual void reportWritten(const std::string& path) { (void)path; }
-  /// Whether the front end wants the list's figures even without a report file.
-  virtual bool wantsFigures() const { return false; }
-  /// Where the walk of a list of this much shuffle work reports its progress (the desktop's
+  /// The files of a list were written, the listing first.
+  virtual void filesWritten(const std::vector<std::string>& paths) { (void)paths; }
+  /// Where the list's figures go as JSON beside the listing ("-" standard output); "" none.
+  virtual std::string reportJsonPath() const { return {}; }
+  /// Files that no file of the list may replace (the settings file being read, the help page).
+  virtual std::vector<std::string> reservedPaths() const { return {}; }
+  /// Where the making of a list of this much shuffle work reports its progress (the desktop's
   /// progress dialog, the tool's line on a terminal); none for a short list.
   virtual WalkProgress* progressFor(uint64_t work) {
     (void)work;
     return nullptr;
   }
-  /// After the walk, whether it finished or not: the progress display closes.
+  /// After the list was made, or its making ended otherwise: the progress display closes.
   virtual void walkEnded() {}
   /// The decimal separator of the runs test report.
   virtual std::string decimalPoint() const { return "."; }
@@ -70,84 +75,87 @@ class GenerationFrontEnd {
 /// true when there is no usable sample size.
 bool refuseSampleSize(const PlainSettingsModel& model, MessageSink& messages);
 
-/// Subjects per distinct group name (in order of first occurrence) of a schedule: every block
-/// is filled with the groups in turn before it is shuffled.
-std::vector<std::pair<std::string, int>> groupCounts(const RandomizationSettings& settings);
+/// A list seed's own stream: a generator whose reseeds read a fixed clock.
+struct ListStream {
+  explicit ListStream(uint64_t seed);
+  std::unique_ptr<FixedClock> clock;
+  std::unique_ptr<RandomSource> random;
+};
 
-/// One Generate command for any front end: the sample size refusal, the list seed, the options
-/// step, CanGenerate, the codes, the delivery, the record beside a written file, and the runs
-/// report after a complete list only. Every list runs from one seed (the settings' ListSeed, or
-/// a fresh one) on a stream of its own whose reseeds read a fixed clock, so the seed, the
-/// settings, the options and the generator version fix the list.
+/// A validated request for one list: the confirmed settings (the whole list's schedule), the
+/// seed, and the streams the walks run on, each in the state the options step left it.
+struct ListRequest {
+  RandomizationSettings settings;
+  uint64_t seed = 0;
+  std::unique_ptr<ListStream> stream;
+  std::vector<std::unique_ptr<ListStream>> strataStreams;
+  std::vector<WalkPart> parts;
+  bool redcapTable = false;
+};
+
+/// The request for a further list of options already confirmed (the development table beside
+/// the production one, a list whose seed the options step changed): the schedule drawn from the
+/// seed's stream as the confirmed OK drew it, then the strata and every check; nullopt after a
+/// refusal (shown).
+std::optional<ListRequest> requestForSeed(const RandomizationSettings& confirmed, uint64_t seed,
+                                          bool redcapTable, MessageSink& messages);
+
+/// Makes the list of a request: the codes on the list's stream, then every walk. Raises
+/// SortilexError; progress may cancel (GenerationCancelled).
+MadeList makeList(ListRequest& request, const AlphaNumTable& table, MessageSink& messages,
+                  WalkProgress* progress);
+
+/// One Generate command for any front end: the sample size and group-name refusals, the list
+/// seed, the options step, the strata and CanGenerate; then the destination; then the list,
+/// made once (with progress); then its files (listing, record, report; one file set) or its
+/// delivery, and the runs report after a complete list only. Every list runs from one seed
+/// (the settings' ListSeed, or a fresh one) on a stream of its own whose reseeds read a fixed
+/// clock, so the seed, the settings, the options and the generator version fix the list.
 ///
-/// A stratified list (settings.Strata with factors): the options step draws the schedule on
-/// the list's stream as always; then stratum k (1 to S) gets a stream of its own from
-/// stratumSeed(seed, k), on which its schedule is drawn again for the confirmed block option
-/// (OptionsState::rebuildSchedule) and its blocks are shuffled. The codes of the whole list are
-/// made on the list's stream for all strata at once, so sequential codes run on and random ones
-/// never repeat; stratum k takes the next ones in order.
+/// A stratified list: the options step draws the schedule on the list's stream as always;
+/// then stratum k (1 to S) gets a stream of its own from stratumSeed(seed, k), on which its
+/// schedule is drawn again for the confirmed block option and its blocks are shuffled. The
+/// codes of the whole list are made on the list's stream for all strata at once, so
+/// sequential codes run on and random ones never repeat; stratum k takes the next ones.
+///
+/// The options step is the one step that writes the settings (as the dialog's OK does); the
+/// rest reads them.
 class Generation {
  public:
   Generation(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
              const AlphaNumTable& table);
 
-  /// True when a whole list was delivered.
+  /// True when a whole list was delivered (and its files, if any, written).
   bool run(GenerationFrontEnd& frontEnd, ListingDestination& destination);
 
-  /// After run: whether a record or report that was due could not be written (it was
-  /// reported).
-  bool recordFailed() const { return m_recordFailed; }
-  /// After run: the balance figures of the list, when a report or the front end wanted them.
+  /// The checks, the options step and the list, with no destination (verify, the REDCap
+  /// export); nullopt after a refusal, a cancel or an error (reported).
+  std::optional<MadeList> make(GenerationFrontEnd& frontEnd);
+
+  /// After run: whether the list's files could not be written (it was reported).
+  bool filesFailed() const { return m_filesFailed; }
+  /// After run: the list it made.
+  const std::optional<MadeList>& made() const { return m_made; }
+  /// After run: the balance figures, when a report or the front end's JSON wanted them.
   const std::optional<BalanceFigures>& figures() const { return m_figures; }
-  /// After run: the list as the report reads it, when the figures were made.
-  const std::optional<AllocationList>& allocation() const { return m_allocation; }
-  /// After a run that delivered a whole list: its seed.
-  std::optional<uint64_t> madeSeed() const { return m_madeSeed; }
 
   /// Makes the list a REDCap allocation table of the settings' RedcapField and GroupCodes: after
-  /// the options step (where they may be edited) the tables' rules are checked
-  /// (redcapTablesProblem), and the records name the field.
+  /// the options step (where they may be edited) the tables' rules are checked.
   void makeRedcapTable() { m_redcapTable = true; }
 
  private:
-  bool generateRandomList(GenerationFrontEnd& frontEnd, ListingDestination& destination);
-  /// The record and the report beside a listing file, as the settings ask.
-  void writeFilesBeside(const ListingFile& file, uint64_t seed,
-                        const std::optional<RecordInputs>& record, GenerationFrontEnd& frontEnd);
-  /// Each stratum's own schedule, drawn on its own stream; the list's schedule becomes all
-  /// of them one after the other. False after a refusal (a message was shown).
-  bool buildStrata(uint64_t seed, Clock& clock, std::vector<StratumPart>& parts);
+  std::optional<ListRequest> prepare(GenerationFrontEnd& frontEnd);
+  void writeFiles(const ListingFile& file, GenerationFrontEnd& frontEnd);
 
   PlainSettingsModel& m_model;
   RandomizationSettings& m_settings;
   OptionsState& m_options;
   MessageSink& m_messages;
   const AlphaNumTable& m_table;
-  bool m_recordFailed = false;
+  bool m_filesFailed = false;
+  std::optional<MadeList> m_made;
   std::optional<BalanceFigures> m_figures;
-  std::optional<AllocationList> m_allocation;
-  std::optional<uint64_t> m_madeSeed;
   bool m_redcapTable = false;
-};
-
-/// A front end for a further list of options already confirmed (the development table beside
-/// the production one): the options step builds the schedule from the list's stream exactly
-/// as the confirmed OK did, without asking again; the rest goes to the front end it follows.
-class ConfirmedOptionsFrontEnd : public GenerationFrontEnd {
- public:
-  ConfirmedOptionsFrontEnd(GenerationFrontEnd& first, MessageSink& messages)
-      : m_first(first), m_messages(messages) {}
-  bool reviewOptions(OptionsState& options, RandomSource& random) override {
-    return options.rebuildSchedule(m_messages, random);
-  }
-  void listMade(uint64_t seed) override { m_first.listMade(seed); }
-  std::string decimalPoint() const override { return m_first.decimalPoint(); }
-  WalkProgress* progressFor(uint64_t work) override { return m_first.progressFor(work); }
-  void walkEnded() override { m_first.walkEnded(); }
-
- private:
-  GenerationFrontEnd& m_first;
-  MessageSink& m_messages;
 };
 
 }  // namespace sortilex

@@ -1,23 +1,47 @@
 #include "generation/ListingOutput.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "strata/CsvListing.h"
+#include "strata/RedcapTables.h"
 
 namespace sortilex {
 
-void writeListingAs(ListingFormat format, std::ostream& out, ListingJob job) {
-  if (format == ListingFormat::Csv) {
-    writeCsvListing(out, job);
-    return;
+std::vector<std::pair<std::string, int>> groupCounts(const RandomList& list) {
+  std::vector<std::pair<std::string, int>> counts;
+  std::vector<int> perRow(list.groupNames.size() + 1, 0);
+  for (const ListBlock& block : list.blocks) {
+    for (const int16_t row : block.groups) ++perRow.at(static_cast<size_t>(row));
   }
-  writeListing(format, out, job);
+  for (size_t row = 1; row <= list.groupNames.size(); ++row) {
+    const std::string& name = list.groupNames[row - 1];
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&name](const auto& entry) { return entry.first == name; });
+    if (it == counts.end()) {
+      counts.emplace_back(name, perRow[row]);
+    } else {
+      it->second += perRow[row];
+    }
+  }
+  return counts;
 }
 
-void writeListingFileAs(ListingFormat format, const std::string& path, ListingJob job) {
+std::string listingBytes(const MadeList& made, ListingFormat format) {
+  std::ostringstream out;
   if (format == ListingFormat::Csv) {
-    writeCsvListingFile(path, job);
-    return;
+    writeCsvListing(out, made.list, made.settings.Strata);
+  } else {
+    writeListing(format, out, made.list, ListingLayout::of(made.settings));
   }
-  writeListingFile(format, path, job);
+  return std::move(out).str();
+}
+
+std::string redcapTableBytes(const MadeList& made) {
+  std::ostringstream out;
+  writeRedcapTable(out, made.list, made.settings.Strata,
+                   RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes});
+  return std::move(out).str();
 }
 
 std::optional<ListingFormat> fileFormatForPath(std::string_view path) {

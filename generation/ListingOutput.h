@@ -1,16 +1,19 @@
 #pragma once
 
-#include <ostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "generation/MadeList.h"
 #include "output/Listings.h"
 
 namespace sortilex {
 
-/// Every rendering of a list, CSV included: output/Listings.h's four and the strata's CSV
-/// listing. Raise SortilexError; a file is written atomically.
-void writeListingAs(ListingFormat format, std::ostream& out, ListingJob job);
-void writeListingFileAs(ListingFormat format, const std::string& path, ListingJob job);
+/// The bytes of a made list's listing of a format: output/Listings.h's four, the strata's CSV
+/// listing, or, for a record of a REDCap table, the table. Raise SortilexError.
+std::string listingBytes(const MadeList& made, ListingFormat format);
+/// The REDCap allocation table of a made list (its settings' field, group codes and strata).
+std::string redcapTableBytes(const MadeList& made);
 
 /// The desktop program's and the tool's choice by file name: htm, txt or csv (any case), as the
 /// last three letters say; nullopt for another name.

@@ -1,22 +1,15 @@
 #include "generation/ListingReport.h"
 
-#include <filesystem>
 #include <random>
 #include <sstream>
 
 #include "engine/ListSeed.h"
 #include "report/ReportJson.h"
-#include "util/AtomicFile.h"
-#include "util/FileRead.h"
 #include "util/FloatText.h"
-#include "util/Sha256.h"
-#include "util/SortilexError.h"
 
 namespace sortilex {
 
 namespace {
-
-constexpr const char* kSource = "ListingReport";
 
 const char* codeKindText(AlphaNumKind kind) {
   switch (kind) {
@@ -54,7 +47,7 @@ BalanceFigures listFigures(const AllocationList& list, uint64_t seed) {
 }
 
 ReportInputs reportInputs(const RandomizationSettings& settings, uint64_t seed,
-                          const std::string& listingPath) {
+                          const std::string& listingName, const std::string& listingSha256) {
   ReportInputs inputs;
   std::string groups;
   for (const std::string& name : settings.GroupNames) groups += (groups.empty() ? "" : ", ") + name;
@@ -71,35 +64,18 @@ ReportInputs reportInputs(const RandomizationSettings& settings, uint64_t seed,
   inputs.seed = listSeedText(seed);
   inputs.programVersion = std::string(kProgramTitle) + " " + SORTILEX_VERSION;
   inputs.generatorVersion = std::string(kGeneratorName) + " " + std::to_string(kGeneratorVersion);
-  if (!listingPath.empty()) {
-    inputs.listingName = std::filesystem::path(listingPath).filename().string();
-    inputs.listingSha256 = sha256Hex(readFileBytes(listingPath, size_t{1} << 30, kSource));
-  }
+  inputs.listingName = listingName;
+  inputs.listingSha256 = listingSha256;
   return inputs;
 }
 
-void writeListingReport(const std::string& listingPath, const ReportInputs& inputs,
-                        const AllocationList& list, const BalanceFigures& figures) {
+std::string reportPageBytes(const ReportInputs& inputs, const AllocationList& list,
+                            const BalanceFigures& figures) {
   std::ostringstream page;
   writeReportPage(page, inputs, list, figures);
-  const std::string bytes = page.str();
-  writeFileAtomically(
-      reportPathFor(listingPath),
-      [&bytes](std::ostream& out) { out.write(bytes.data(), std::streamsize(bytes.size())); },
-      kSource);
+  return std::move(page).str();
 }
 
-void writeFiguresJson(const std::string& path, const BalanceFigures& figures, std::ostream& out) {
-  const std::string json = reportJson(figures) + "\n";
-  if (path == "-") {
-    out << json;
-    out.flush();
-    if (!out) throw fileAccessError(kSource, "standard output");
-    return;
-  }
-  writeFileAtomically(
-      path, [&json](std::ostream& file) { file.write(json.data(), std::streamsize(json.size())); },
-      kSource);
-}
+std::string figuresJsonText(const BalanceFigures& figures) { return reportJson(figures) + "\n"; }
 
 }  // namespace sortilex

@@ -19,15 +19,15 @@ std::string reportPathFor(const std::string& listingPath);
 BalanceFigures listFigures(const AllocationList& list, uint64_t seed);
 
 /// The inputs section of a report: a summary of the settings, the seed, the versions and the
-/// listing's SHA-256 (empty when the list went to no file).
+/// listing's name and SHA-256 (both empty when the list went to no file).
 ReportInputs reportInputs(const RandomizationSettings& settings, uint64_t seed,
-                          const std::string& listingPath);
+                          const std::string& listingName, const std::string& listingSha256);
 
-/// Writes the report page beside a listing file, atomically; raises SortilexError.
-void writeListingReport(const std::string& listingPath, const ReportInputs& inputs,
-                        const AllocationList& list, const BalanceFigures& figures);
+/// The report page's bytes.
+std::string reportPageBytes(const ReportInputs& inputs, const AllocationList& list,
+                            const BalanceFigures& figures);
 
-/// Writes the figures as JSON to a file (atomically) or, for "-", to out; raises SortilexError.
-void writeFiguresJson(const std::string& path, const BalanceFigures& figures, std::ostream& out);
+/// The figures as JSON text, ended by a line end.
+std::string figuresJsonText(const BalanceFigures& figures);
 
 }  // namespace sortilex

@@ -15,8 +15,9 @@ struct PresetOptions {
   std::optional<std::string> runsTestLevel;  // the level text, as typed; none leaves it as stored
 };
 
-/// A front end whose options step applies preset edits to the opened options and presses OK.
-class PresetFrontEnd : public GenerationFrontEnd, private OptionsEditor {
+/// A front end whose options step confirms the stored options with preset edits, through the
+/// same checks as the dialog's OK (OptionsState::confirm).
+class PresetFrontEnd : public GenerationFrontEnd {
  public:
   PresetFrontEnd(PresetOptions preset, RandomizationSettings& settings, MessageSink& messages)
       : m_preset(std::move(preset)), m_settings(settings), m_messages(messages) {}
@@ -24,14 +25,9 @@ class PresetFrontEnd : public GenerationFrontEnd, private OptionsEditor {
   bool reviewOptions(OptionsState& options, RandomSource& random) override;
 
  private:
-  void showOpened() override {}
-  void edit() override;
-
   PresetOptions m_preset;
   RandomizationSettings& m_settings;
   MessageSink& m_messages;
-  OptionsState* m_state = nullptr;
-  RandomSource* m_random = nullptr;
 };
 
 }  // namespace sortilex

@@ -1,38 +1,96 @@
 #include "generation/RedcapExport.h"
 
+#include "generation/ListingFileSet.h"
+#include "generation/ListingOutput.h"
+#include "generation/ListingReport.h"
+#include "engine/RunsReport.h"
+#include "report/AllocationList.h"
 #include "strata/RedcapTables.h"
 #include "strata/StratumSeed.h"
+#include "util/Sha256.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
-bool RedcapTableDestination::deliver(ListingJob job) {
-  writeRedcapTableFile(m_path, job, RedcapCodes{job.settings.RedcapField, job.settings.GroupCodes});
-  return true;
+namespace {
+
+/// The production list's front end for the development list: its progress, and nothing else.
+class FollowingFrontEnd : public GenerationFrontEnd {
+ public:
+  explicit FollowingFrontEnd(GenerationFrontEnd& first) : m_first(first) {}
+  bool reviewOptions(OptionsState&, RandomSource&) override { return false; }
+  WalkProgress* progressFor(uint64_t work) override { return m_first.progressFor(work); }
+  void walkEnded() override { m_first.walkEnded(); }
+
+ private:
+  GenerationFrontEnd& m_first;
+};
+
+std::optional<MadeList> makeDevelopmentList(const MadeList& production, const AlphaNumTable& table,
+                                            MessageSink& messages, GenerationFrontEnd& frontEnd) {
+  std::optional<ListRequest> request =
+      requestForSeed(production.settings, developmentSeed(production.list.seed), true, messages);
+  if (!request) return std::nullopt;
+  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
+  try {
+    MadeList made = makeList(*request, table, messages, progress);
+    frontEnd.walkEnded();
+    return made;
+  } catch (const GenerationCancelled&) {
+    frontEnd.walkEnded();
+  } catch (const SortilexError& error) {
+    frontEnd.walkEnded();
+    messages.showMessage(errorReportText(error));
+  }
+  return std::nullopt;
 }
+
+}  // namespace
 
 bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
                         const AlphaNumTable& table, GenerationFrontEnd& frontEnd,
-                        const std::string& prefix, bool* recordFailed) {
-  RandomizationSettings& settings = model.settings();
-  bool failedRecord = false;
-  Generation production(model, options, messages, table);
-  production.makeRedcapTable();
-  RedcapTableDestination productionTable(redcapTablePath(prefix, false));
-  if (!production.run(frontEnd, productionTable)) return false;
-  failedRecord = production.recordFailed();
+                        const std::string& prefix) {
+  const RandomizationSettings& settings = model.settings();
+  Generation generation(model, options, messages, table);
+  generation.makeRedcapTable();
+  const std::optional<MadeList> production = generation.make(frontEnd);
+  if (!production) return false;
+  FollowingFrontEnd following(frontEnd);
+  const std::optional<MadeList> development =
+      makeDevelopmentList(*production, table, messages, following);
+  if (!development) return false;
 
-  // The seed choice is the user's; the development table only borrows the slot.
-  const std::optional<uint64_t> choice = settings.ListSeed;
-  settings.ListSeed = developmentSeed(*production.madeSeed());
-  Generation development(model, options, messages, table);
-  development.makeRedcapTable();
-  RedcapTableDestination developmentTable(redcapTablePath(prefix, true));
-  ConfirmedOptionsFrontEnd confirmed(frontEnd, messages);
-  const bool made = development.run(confirmed, developmentTable);
-  settings.ListSeed = choice;
-  failedRecord = failedRecord || development.recordFailed();
-  if (recordFailed) *recordFailed = failedRecord;
-  return made;
+  std::vector<SetListing> tables;
+  for (const MadeList* made : {&*production, &*development}) {
+    SetListing listing{ListingFile{redcapTablePath(prefix, made == &*development), ListingFormat::Csv},
+                       redcapTableBytes(*made), made, made->record, std::nullopt};
+    if (settings.WriteReports) {
+      listing.figures = listFigures(allocationListOf(made->list), made->list.seed);
+    }
+    tables.push_back(std::move(listing));
+  }
+  tables[0].record.redcapTable = "production";
+  tables[1].record.redcapTable = "development";
+  tables[0].record.pairedSha256 = sha256Hex(tables[1].bytes);
+  tables[1].record.pairedSha256 = sha256Hex(tables[0].bytes);
+  SetCompanions companions;
+  companions.records = settings.WriteRecords;
+  companions.reports = settings.WriteReports;
+  companions.reserved = frontEnd.reservedPaths();
+  try {
+    frontEnd.filesWritten(writeListingSet(tables, companions));
+  } catch (const SortilexError& error) {
+    messages.showMessage(errorReportText(error));
+    return false;
+  }
+  frontEnd.listMade(production->list.seed);
+  if (settings.PerformRuns) {
+    for (const MadeList* made : {&*production, &*development}) {
+      messages.showMessage(
+          runsTestReport(made->list.minPValue, made->list.maxPValue, frontEnd.decimalPoint()));
+    }
+  }
+  return true;
 }
 
 std::string redcapPrefixForPath(const std::string& path) {
@@ -42,6 +100,14 @@ std::string redcapPrefixForPath(const std::string& path) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return end == ".csv" ? path.substr(0, path.size() - 4) : path;
+}
+
+std::vector<std::string> redcapExportPaths(const std::string& prefix, bool records, bool reports) {
+  SetCompanions companions;
+  companions.records = records;
+  companions.reports = reports;
+  return listingSetPaths({redcapTablePath(prefix, false), redcapTablePath(prefix, true)},
+                         companions);
 }
 
 }  // namespace sortilex

@@ -1,38 +1,29 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "generation/Generation.h"
 
 namespace sortilex {
 
-/// Writes the two REDCap allocation tables, PREFIX_production.csv from the list seed and then
-/// PREFIX_development.csv from developmentSeed of it, each with its record when records are
-/// on. The front end's options step runs once, for the production table; the development
-/// table is made with the options it confirmed (ConfirmedOptionsFrontEnd), on its own seed,
-/// whose strata follow it as a list's follow its seed. The settings' seed choice is left as it
-/// was. True when both tables were written; false after a refusal or a failure, reported
-/// through messages (a production table already written stays).
-/// The randomisation field is the settings' RedcapField.
+/// Writes the two REDCap allocation tables as one file set: PREFIX_production.csv, the list of
+/// the list seed, and PREFIX_development.csv, the list of developmentSeed of it, each with its
+/// record and report as the settings ask; each record names the other table by its SHA-256.
+/// The front end's options step runs once, for the production table; the development table is
+/// made with the options it confirmed, on its own seed, whose strata follow it as a list's
+/// follow its seed. The settings are left as the options step left them. True when both
+/// tables were written; false after a refusal or a failure, reported through messages (which
+/// then says which tables were replaced). The randomisation field is the settings' RedcapField.
 bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
                         const AlphaNumTable& table, GenerationFrontEnd& frontEnd,
-                        const std::string& prefix, bool* recordFailed = nullptr);
+                        const std::string& prefix);
 
 /// The prefix of the tables for a file name chosen in a save dialog: the name without a final
 /// ".csv" (any case).
 std::string redcapPrefixForPath(const std::string& path);
 
-/// Where the tables go: a file each, written atomically, named by redcapTablePath.
-class RedcapTableDestination : public ListingDestination {
- public:
-  explicit RedcapTableDestination(std::string path) : m_path(std::move(path)) {}
-  bool deliver(ListingJob job) override;
-  std::optional<ListingFile> writtenFile() const override {
-    return ListingFile{m_path, ListingFormat::Csv};
-  }
-
- private:
-  std::string m_path;
-};
+/// Every path an export to this prefix writes or removes, for a check before anything is made.
+std::vector<std::string> redcapExportPaths(const std::string& prefix, bool records, bool reports);
 
 }  // namespace sortilex

@@ -1,5 +1,6 @@
 #include "generation/Verification.h"
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -7,6 +8,8 @@
 #include "generation/Generation.h"
 #include "generation/ListingReport.h"
 #include "generation/ListingOutput.h"
+#include "report/AllocationList.h"
+#include "util/AtomicFile.h"
 #include "generation/PresetOptions.h"
 #include "output/ListingRecord.h"
 #include "strata/RedcapTables.h"
@@ -30,28 +33,6 @@ class CollectedMessages : public MessageSink {
     all += text;
   }
   std::string all;
-};
-
-/// Writes the list into memory in the record's kind, or as the REDCap table it names.
-class MemoryDestination : public ListingDestination {
- public:
-  MemoryDestination(ListingFormat format, std::optional<std::string> redcapField)
-      : m_format(format), m_redcapField(std::move(redcapField)) {}
-  bool deliver(ListingJob job) override {
-    std::ostringstream out;
-    if (m_redcapField) {
-      writeRedcapTable(out, job, RedcapCodes{job.settings.RedcapField, job.settings.GroupCodes});
-    } else {
-      writeListingAs(m_format, out, job);
-    }
-    bytes = out.str();
-    return true;
-  }
-  std::string bytes;
-
- private:
-  ListingFormat m_format;
-  std::optional<std::string> m_redcapField;
 };
 
 std::string quoted(std::string_view line) { return "\"" + std::string(line) + "\""; }
@@ -82,8 +63,6 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
     throw std::runtime_error("the record's settings cannot be read: " + errorReportText(error));
   }
   settings.ListSeed = record.seed;
-  settings.WriteRecords = false;
-  settings.WriteReports = withFigures;
   PresetOptions preset;
   preset.columns = record.options.columns;
   preset.cellSpacing = record.options.cellSpacing;
@@ -95,45 +74,51 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
   OptionsState options(settings);
   const AlphaNumTable table = BuildAlphaNumChar();
   PresetFrontEnd frontEnd(preset, settings, messages);
-  MemoryDestination destination(record.kind, record.redcapField);
   Generation generation(model, options, messages, table);
   if (record.redcapField) {
     settings.RedcapField = *record.redcapField;
     generation.makeRedcapTable();
   }
-  if (!generation.run(frontEnd, destination)) {
-    throw std::runtime_error("the record's inputs make no list: " + messages.all);
-  }
-  return RegeneratedList{destination.bytes, settings, generation.allocation(),
-                         generation.figures()};
+  std::optional<MadeList> made = generation.make(frontEnd);
+  if (!made) throw std::runtime_error("the record's inputs make no list: " + messages.all);
+  RegeneratedList list;
+  list.bytes = record.redcapField ? redcapTableBytes(*made) : listingBytes(*made, record.kind);
+  if (withFigures) list.figures = listFigures(allocationListOf(made->list), made->list.seed);
+  list.made = std::move(*made);
+  return list;
 }
 
 Verification verifyListing(const std::string& listingPath, const std::string& recordPath) {
   return verifyAndKeep(listingPath, recordPath, nullptr);
 }
 
-void writeReportOfCopy(const std::string& copyPath, ListingFormat format,
-                       const RecordInputs& inputs) {
-  ListingRecord record;
-  record.seed = inputs.seed;
-  record.settingsText = inputs.settingsText;
-  record.options = inputs.options;
-  record.kind = format;
-  const RegeneratedList list = regenerateListing(record, true);
-  writeListingReport(copyPath, reportInputs(list.settings, inputs.seed, copyPath),
-                     *list.allocation, *list.figures);
-}
-
 Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,
-                             const std::string& jsonPath, std::ostream& jsonOut) {
+                             const std::string& jsonPath, std::ostream& jsonOut,
+                             const std::vector<std::string>& reserved) {
   ListingRecord record;
   Verification verified = verifyAndKeep(listingPath, recordPath, &record);
   if (verified.status != 0) return verified;
   try {
     const RegeneratedList list = regenerateListing(record, true);
-    writeListingReport(listingPath, reportInputs(list.settings, record.seed, listingPath),
-                       *list.allocation, *list.figures);
-    if (!jsonPath.empty()) writeFiguresJson(jsonPath, *list.figures, jsonOut);
+    const std::string listingName = std::filesystem::path(listingPath).filename().string();
+    // The report goes beside the listing, which stays as it is and lends it its mode and owner.
+    FileSet set;
+    set.listings.push_back(FileSetEntry::ofBytes(
+        reportPathFor(listingPath),
+        reportPageBytes(reportInputs(list.made.settings, record.seed, listingName, record.sha256),
+                        allocationListOf(list.made.list), *list.figures)));
+    if (!jsonPath.empty() && jsonPath != "-") {
+      set.companions.push_back(FileSetEntry::ofBytes(jsonPath, figuresJsonText(*list.figures)));
+    }
+    set.reserved = reserved;
+    set.reserved.push_back(listingPath);
+    set.reserved.push_back(recordPath.empty() ? recordPathFor(listingPath) : recordPath);
+    set.ownershipFrom = listingPath;
+    writeFileSet(set, kSource);
+    if (jsonPath == "-") {
+      jsonOut << figuresJsonText(*list.figures);
+      jsonOut.flush();
+    }
   } catch (const SortilexError& error) {
     return {1, "the report of " + listingPath + " cannot be written: " + errorReportText(error)};
   } catch (const std::runtime_error& error) {

@@ -3,8 +3,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/RandomizationSettings.h"
+#include "generation/MadeList.h"
 #include "output/ListingRecord.h"
 #include "report/AllocationList.h"
 #include "report/BalanceFigures.h"
@@ -23,11 +25,11 @@ struct Verification {
 /// byte.
 Verification verifyListing(const std::string& listingPath, const std::string& recordPath);
 
-/// The list a record describes, made again, with the figures of its balance report when asked.
+/// The list a record describes, made again and rendered as the record's kind, with the
+/// figures of its balance report when asked.
 struct RegeneratedList {
   std::string bytes;
-  RandomizationSettings settings;
-  std::optional<AllocationList> allocation;
+  MadeList made;
   std::optional<BalanceFigures> figures;
 };
 
@@ -39,15 +41,11 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
 Verification verifyAndKeep(const std::string& listingPath, const std::string& recordPath,
                            ListingRecord* kept);
 
-/// The balance report beside a copy of a list (the output window's Save), made from the inputs
-/// of the list by making it again; raises SortilexError, or std::runtime_error when the inputs
-/// make no list.
-void writeReportOfCopy(const std::string& copyPath, ListingFormat format,
-                       const RecordInputs& inputs);
-
 /// `report LISTING [RECORD]`: verifies the listing as verifyListing does, then writes its
-/// balance report beside it (and its figures as JSON to jsonPath when not empty).
+/// balance report beside it (and its figures as JSON to jsonPath when not empty, "-" to
+/// jsonOut), as one file set that may name neither the listing, its record nor reserved.
 Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,
-                             const std::string& jsonPath, std::ostream& jsonOut);
+                             const std::string& jsonPath, std::ostream& jsonOut,
+                             const std::vector<std::string>& reserved = {});
 
 }  // namespace sortilex

@@ -115,55 +115,52 @@ void OptionsState::fitCodeLengthForOpening() {
 
 namespace {
 
-/// A dialog with nowhere to move: for rebuilding a schedule that was already accepted.
-class SilentOptionsView : public OptionsView {
+/// Keeps the messages of a check to be shown by whoever asked.
+class CollectingSink : public MessageSink {
  public:
-  void selectTab(OptionsTab) override {}
-  void focusControl(OptionsControl) override {}
-  std::string levelText() const override { return {}; }
-  bool tableBorderTicked() const override { return false; }
-  int16_t cellSpacingValue() const override { return 0; }
+  void showMessage(const std::string& text, const std::string&, MessageIcon) override {
+    texts.push_back(text);
+  }
+  std::vector<std::string> texts;
 };
+
+ScheduleCheck refused(CollectingSink& earlier, std::string text, OptionsTab tab,
+                      std::optional<OptionsControl> control) {
+  OptionsRefusal refusal{std::move(earlier.texts), tab, control};
+  refusal.messages.push_back(std::move(text));
+  return ScheduleCheck{emptyBlockSchedule(), std::move(refusal)};
+}
 
 }  // namespace
 
-bool OptionsState::rebuildSchedule(MessageSink& messages, RandomSource& random) {
-  SilentOptionsView view;
-  return !refusesSchedule(view, messages, random);
-}
-
-bool OptionsState::refusesSchedule(OptionsView& view, MessageSink& messages, RandomSource& random) {
-  BlockSchedule& schedule = m_settings.Schedule;
-  schedule = emptyBlockSchedule();
-  const int16_t sampleSize = m_settings.SampleSize;
-  const int16_t groups = m_settings.NumberOfGroups;
+ScheduleCheck buildBlockSchedule(const RandomizationSettings& settings, RandomSource& random) {
+  ScheduleCheck check;
+  BlockSchedule& schedule = check.schedule;
+  const int16_t sampleSize = settings.SampleSize;
+  const int16_t groups = settings.NumberOfGroups;
+  CollectingSink messages;
   const BlockSizeContext context{sampleSize, groups, random, messages};
-
-  const auto refuse = [&](const char* text, OptionsTab tab, std::optional<OptionsControl> control) {
-    schedule = emptyBlockSchedule();
-    messages.showMessage(text);
-    view.selectTab(tab);
-    if (control) view.focusControl(*control);
-    return true;
+  const auto refuse = [&](std::string text, OptionsControl control) {
+    return refused(messages, std::move(text), OptionsTab::Blocks, control);
   };
 
-  const BlockOptionKind option = m_settings.prBlockOption;
-  if (option == BlockOptionKind::EqualSize && leadingNumberValue(m_settings.prEqBlockSize) <= 0) {
-    return refuse(kMsgSpecifyBlockSize, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
+  const BlockOptionKind option = settings.prBlockOption;
+  if (option == BlockOptionKind::EqualSize && leadingNumberValue(settings.prEqBlockSize) <= 0) {
+    return refuse(kMsgSpecifyBlockSize, OptionsControl::EqBlockSizeTxt);
   }
   if (option == BlockOptionKind::RandomSizesOf &&
-      NotValid(m_settings.prUnEqBlockSize, context, schedule)) {
+      NotValid(settings.prUnEqBlockSize, context, schedule)) {
     // A list that parses cleanly failed in the drawing: its total passed 32767.
     QuietSink quiet;
     BlockSizeList list;
-    const std::string text = RemoveSpaces(m_settings.prUnEqBlockSize);
+    const std::string text = RemoveSpaces(settings.prUnEqBlockSize);
     if (ValidChars(text) && parseBlockSizeList(text, groups, quiet, list) && list.size() > 1) {
       const int16_t largest = largestSampleSizeForSizes({list.begin() + 1, list.end()});
       if (sampleSize > largest)
-        return refuse(blockTotalTooLargeText(sampleSize, largest, option).c_str(),
-                      OptionsTab::Blocks, OptionsControl::UnEqBlockSizeTxt);
+        return refuse(blockTotalTooLargeText(sampleSize, largest, option),
+                      OptionsControl::UnEqBlockSizeTxt);
     }
-    return refuse(kMsgSpecifyBlockSizes, OptionsTab::Blocks, OptionsControl::UnEqBlockSizeTxt);
+    return refuse(kMsgSpecifyBlockSizes, OptionsControl::UnEqBlockSizeTxt);
   }
 
   switch (option) {
@@ -173,26 +170,21 @@ bool OptionsState::refusesSchedule(OptionsView& view, MessageSink& messages, Ran
     case BlockOptionKind::EqualSize: {
       // The divisibility test comes first and takes any 32-bit size, so 40001 for two groups
       // is refused as indivisible; only a divisible size is then checked against 16 bits.
-      const double rounded = roundHalfEven(leadingNumberValue(m_settings.prEqBlockSize));
+      const double rounded = roundHalfEven(leadingNumberValue(settings.prEqBlockSize));
       const bool fits32 = rounded <= 2147483647.0;
       if (groups <= 0 || (fits32 && static_cast<int64_t>(rounded) % groups != 0)) {
-        return refuse(kMsgEqualSizeNotDivisible, OptionsTab::Blocks,
-                      OptionsControl::EqBlockSizeTxt);
+        return refuse(kMsgEqualSizeNotDivisible, OptionsControl::EqBlockSizeTxt);
       }
-      if (rounded > 32767.0) {
-        return refuse(kMsgBlockSizeTooLarge, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
-      }
+      if (rounded > 32767.0) return refuse(kMsgBlockSizeTooLarge, OptionsControl::EqBlockSizeTxt);
       const auto b = static_cast<int16_t>(rounded);
       // A value above 0 that rounds to 0 (0.4) would give blocks of nobody.
-      if (b < 1) {
-        return refuse(kMsgBlockSizeBelowOne, OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
-      }
+      if (b < 1) return refuse(kMsgBlockSizeBelowOne, OptionsControl::EqBlockSizeTxt);
       try {
         SetForEqualBlocks(b, sampleSize, schedule);
       } catch (const SortilexError&) {
         return refuse(
-            blockTotalTooLargeText(sampleSize, largestSampleSizeForEqualBlocks(b), option).c_str(),
-            OptionsTab::Blocks, OptionsControl::EqBlockSizeTxt);
+            blockTotalTooLargeText(sampleSize, largestSampleSizeForEqualBlocks(b), option),
+            OptionsControl::EqBlockSizeTxt);
       }
       break;
     }
@@ -203,37 +195,91 @@ bool OptionsState::refusesSchedule(OptionsView& view, MessageSink& messages, Ran
         SetForRandomBlockSize(context, schedule);
       } catch (const SortilexError&) {
         return refuse(
-            blockTotalTooLargeText(sampleSize, largestSampleSizeForRandomBlocks(groups), option)
-                .c_str(),
-            OptionsTab::Blocks, OptionsControl::BlkOptRandomBlockSize);
+            blockTotalTooLargeText(sampleSize, largestSampleSizeForRandomBlocks(groups), option),
+            OptionsControl::BlkOptRandomBlockSize);
       }
       break;
     default:
       // Only a settings file can carry such a value; an empty schedule must not be confirmed.
-      return refuse(kMsgChooseBlockOption, OptionsTab::Blocks, std::nullopt);
+      return refused(messages, kMsgChooseBlockOption, OptionsTab::Blocks, std::nullopt);
   }
-
-  return false;
+  return check;
 }
 
-bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random) {
-  if (refusesSchedule(view, messages, random)) return true;
+ScheduleCheck checkOptions(const RandomizationSettings& settings, const OptionsChoice& choice,
+                           RandomSource& random) {
+  ScheduleCheck check = buildBlockSchedule(settings, random);
+  if (check.refusal) return check;
+  CollectingSink none;
   // The typed text is tested, not the stored 32-bit level: 0.35 as a float lies just below 0.35.
-  const double level = leadingNumberValue(view.levelText());
+  const double level = leadingNumberValue(choice.levelText);
   if (!(level > 0.0 && level < 0.35)) {
-    messages.showMessage(kMsgSigLevel);
-    view.selectTab(OptionsTab::Statistics);
-    view.focusControl(OptionsControl::txtLevel);
-    return true;
+    // The schedule was built before the level was read, and stays.
+    check.refusal = OptionsRefusal{{kMsgSigLevel}, OptionsTab::Statistics, OptionsControl::txtLevel};
+    return check;
   }
-  if (const auto seed = view.seedChoiceText(); seed && !seed->empty() && !parseListSeed(*seed)) {
+  if (choice.seedText && !choice.seedText->empty() && !parseListSeed(*choice.seedText)) {
+    return refused(none, kMsgSeedRange, OptionsTab::Seed, OptionsControl::txtSeed);
+  }
+  return check;
+}
+
+void applyOptions(RandomizationSettings& settings, const OptionsChoice& choice,
+                  BlockSchedule schedule) {
+  settings.Schedule = std::move(schedule);
+  settings.TableBorder = choice.tableBorder;
+  settings.CellSpacing = choice.cellSpacing;
+  if (choice.seedText) {
+    settings.ListSeed = choice.seedText->empty() ? std::nullopt : parseListSeed(*choice.seedText);
+  }
+  if (choice.writeRecords) settings.WriteRecords = *choice.writeRecords;
+  if (choice.writeReports) settings.WriteReports = *choice.writeReports;
+}
+
+void showRefusal(const OptionsRefusal& refusal, MessageSink& messages) {
+  for (const std::string& text : refusal.messages) messages.showMessage(text);
+}
+
+bool OptionsState::rebuildSchedule(MessageSink& messages, RandomSource& random) {
+  ScheduleCheck check = buildBlockSchedule(m_settings, random);
+  if (check.refusal) showRefusal(*check.refusal, messages);
+  m_settings.Schedule = std::move(check.schedule);
+  return !check.refusal;
+}
+
+namespace {
+
+OptionsChoice choiceOf(const OptionsView& view) {
+  return OptionsChoice{view.levelText(),          view.tableBorderTicked(),
+                       view.cellSpacingValue(),   view.seedChoiceText(),
+                       view.writeRecordsTicked(), view.writeReportsTicked()};
+}
+
+}  // namespace
+
+bool OptionsState::NotValidInputs(OptionsView& view, MessageSink& messages, RandomSource& random) {
+  ScheduleCheck check = checkOptions(m_settings, choiceOf(view), random);
+  m_settings.Schedule = std::move(check.schedule);
+  if (!check.refusal) return false;
+  showRefusal(*check.refusal, messages);
+  view.selectTab(check.refusal->tab);
+  if (check.refusal->control) view.focusControl(*check.refusal->control);
+  return true;
+}
+
+bool OptionsState::confirm(const OptionsChoice& choice, MessageSink& messages,
+                           RandomSource& random) {
+  fitCodeLengthForOpening();
+  ScheduleCheck check = checkOptions(m_settings, choice, random);
+  if (check.refusal) {
+    showRefusal(*check.refusal, messages);
     m_settings.Schedule = emptyBlockSchedule();
-    messages.showMessage(kMsgSeedRange);
-    view.selectTab(OptionsTab::Seed);
-    view.focusControl(OptionsControl::txtSeed);
-    return true;
+    return false;
   }
-  return false;
+  m_selectedCmd = 1;
+  ++m_confirmations;
+  applyOptions(m_settings, choice, std::move(check.schedule));
+  return true;
 }
 
 bool OptionsState::review(OptionsEditor& editor) {
@@ -248,16 +294,11 @@ bool OptionsState::review(OptionsEditor& editor) {
 }
 
 bool OptionsState::pressOK(OptionsView& view, MessageSink& messages, RandomSource& random) {
+  const OptionsChoice choice = choiceOf(view);
   if (NotValidInputs(view, messages, random)) return false;
   m_selectedCmd = 1;
   ++m_confirmations;
-  m_settings.TableBorder = view.tableBorderTicked();
-  m_settings.CellSpacing = view.cellSpacingValue();
-  if (const auto seed = view.seedChoiceText()) {
-    m_settings.ListSeed = seed->empty() ? std::nullopt : parseListSeed(*seed);
-  }
-  if (const auto records = view.writeRecordsTicked()) m_settings.WriteRecords = *records;
-  if (const auto reports = view.writeReportsTicked()) m_settings.WriteReports = *reports;
+  applyOptions(m_settings, choice, std::move(m_settings.Schedule));
   return true;
 }
 

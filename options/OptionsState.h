@@ -79,6 +79,47 @@ class OptionsView {
   virtual std::optional<bool> writeReportsTicked() const { return std::nullopt; }
 };
 
+/// What OK reads of the dialog besides the options it holds: the level box's text, the border
+/// box, the cell spacing bar and the Seed tab (nullopt keeps the stored choice).
+struct OptionsChoice {
+  std::string levelText;
+  bool tableBorder = false;
+  int16_t cellSpacing = 1;
+  std::optional<std::string> seedText;
+  std::optional<bool> writeRecords;
+  std::optional<bool> writeReports;
+};
+
+/// Why OK refused: the messages to show in turn, the tab to bring forward and the control to
+/// focus.
+struct OptionsRefusal {
+  std::vector<std::string> messages;
+  OptionsTab tab = OptionsTab::Blocks;
+  std::optional<OptionsControl> control;
+};
+
+/// A schedule drawn for the settings' block option, or why none can be.
+struct ScheduleCheck {
+  BlockSchedule schedule = emptyBlockSchedule();
+  std::optional<OptionsRefusal> refusal;
+};
+
+/// The schedule of the settings' block option and sizes, random block sizes drawn from random;
+/// reads the settings, writes nothing.
+ScheduleCheck buildBlockSchedule(const RandomizationSettings& settings, RandomSource& random);
+
+/// Every check OK makes, for the dialog and the command-line tool alike: the schedule, the
+/// level, the seed. Writes nothing.
+ScheduleCheck checkOptions(const RandomizationSettings& settings, const OptionsChoice& choice,
+                           RandomSource& random);
+
+/// What an accepted OK writes: the schedule, border, spacing and the Seed tab's choices.
+void applyOptions(RandomizationSettings& settings, const OptionsChoice& choice,
+                  BlockSchedule schedule);
+
+/// Shows a refusal's messages in turn.
+void showRefusal(const OptionsRefusal& refusal, MessageSink& messages);
+
 /// What the options step needs of a front end: the options dialog, or the command line's values.
 class OptionsEditor {
  public:
@@ -145,6 +186,11 @@ class OptionsState {
   /// stream once its seed is known); false when it cannot be built (a message was shown).
   bool rebuildSchedule(MessageSink& messages, RandomSource& random);
 
+  /// The options step of a front end without a dialog (the command-line tool): the code length
+  /// fitted as at an opening, then OK's checks on choice; true when accepted, else the refusal's
+  /// messages were shown.
+  bool confirm(const OptionsChoice& choice, MessageSink& messages, RandomSource& random);
+
   /// OK: validates; when valid records OK, takes the border and spacing from the view and
   /// returns true (the dialog closes). False keeps the dialog open.
   bool pressOK(OptionsView& view, MessageSink& messages, RandomSource& random);
@@ -154,9 +200,6 @@ class OptionsState {
   void pressCancel();
 
  private:
-  /// The block part of the validation, which builds the schedule.
-  bool refusesSchedule(OptionsView& view, MessageSink& messages, RandomSource& random);
-
   struct Snapshot {
     AlphaNumKind codeAlphaNum;
     SeqRandomKind codeSeqRandom;

@@ -23,6 +23,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kFormatName = "sortilex-record";
 constexpr int kFormatVersion = 1;
+constexpr int kPairFormatVersion = 2;
 constexpr const char* kRecordSource = "ListingRecord";
 // Far above any listing of 32767 subjects (under 2 MB), so a listing is always read whole.
 constexpr size_t kMaxListingBytes = size_t{1} << 30;
@@ -91,11 +92,13 @@ const char* listingKindName(ListingFormat format) {
 }
 
 std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
-                              const std::string& listingPath, const std::string& listingBytes,
-                              const std::string& createdUtc, const std::string& user) {
+                              const std::string& listingPath, uint64_t listingBytes,
+                              const std::string& listingSha256, const std::string& createdUtc,
+                              const std::string& user) {
   Json record;
   record["format"] = kFormatName;
-  record["format_version"] = kFormatVersion;
+  // Records of a REDCap pair carry members the first format does not have.
+  record["format_version"] = inputs.redcapTable ? kPairFormatVersion : kFormatVersion;
   record["program"] = {{"name", kProgramTitle}, {"version", SORTILEX_VERSION}};
   record["generator"] = {{"name", kGeneratorName}, {"version", kGeneratorVersion}};
   record["seed"] = listSeedText(inputs.seed);
@@ -117,27 +120,21 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
   record["listing"] = {
       {"file", std::filesystem::path(listingPath).filename().string()},
       {"kind", listingKindName(format)},
-      {"bytes", listingBytes.size()},
-      {"sha256", sha256Hex(listingBytes)},
+      {"bytes", listingBytes},
+      {"sha256", listingSha256},
   };
   Json counts = Json::object();
   for (const auto& [name, count] : inputs.counts) counts[name] = count;
   record["counts"] = counts;
-  if (inputs.redcapField) record["redcap"] = {{"field", *inputs.redcapField}};
+  if (inputs.redcapField) {
+    Json redcap = {{"field", *inputs.redcapField}};
+    if (inputs.redcapTable) redcap["table"] = *inputs.redcapTable;
+    if (inputs.pairedSha256) redcap["paired_sha256"] = *inputs.pairedSha256;
+    record["redcap"] = redcap;
+  }
   // Names are the program's UTF-8, but a stray byte (a name kept as typed) must not stop the
   // record: the writer replaces what it cannot encode.
   return record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-void writeListingRecord(const std::string& listingPath, ListingFormat format,
-                        const RecordInputs& inputs) {
-  const std::string bytes = readFileBytes(listingPath, kMaxListingBytes, kRecordSource);
-  const std::string json =
-      listingRecordJson(inputs, format, listingPath, bytes, utcTimestamp(), loginName());
-  writeFileAtomically(
-      recordPathFor(listingPath),
-      [&json](std::ostream& out) { out.write(json.data(), std::streamsize(json.size())); },
-      kRecordSource);
 }
 
 ListingRecord parseListingRecord(const std::string& text) {
@@ -149,7 +146,8 @@ ListingRecord parseListingRecord(const std::string& text) {
   }
   if (!json.is_object()) fault("", "the top level is not an object");
   if (stringMember(json, "format") != kFormatName) fault("format", "is not \"sortilex-record\"");
-  if (integerMember(json, "format_version", 1, INT32_MAX) != kFormatVersion) {
+  const int64_t version = integerMember(json, "format_version", 1, INT32_MAX);
+  if (version != kFormatVersion && version != kPairFormatVersion) {
     fault("format_version", "is a version this program does not read");
   }
   ListingRecord record;
@@ -199,7 +197,12 @@ ListingRecord parseListingRecord(const std::string& text) {
     record.counts.emplace_back(name, count.get<int>());
   }
   if (json.contains("redcap")) {
-    record.redcapField = stringMember(member(json, "redcap", ""), "field", "redcap");
+    const Json& redcap = member(json, "redcap", "");
+    record.redcapField = stringMember(redcap, "field", "redcap");
+    if (redcap.contains("table")) record.redcapTable = stringMember(redcap, "table", "redcap");
+    if (redcap.contains("paired_sha256")) {
+      record.pairedSha256 = stringMember(redcap, "paired_sha256", "redcap");
+    }
     if (record.kind != ListingFormat::Csv) fault("redcap", "belongs to a csv listing only");
   }
   return record;

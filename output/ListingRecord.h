@@ -27,6 +27,10 @@ struct RecordInputs {
   /// A REDCap allocation table's randomisation field; none for a listing. Its group codes are
   /// the settings'.
   std::optional<std::string> redcapField;
+  /// A table of a REDCap pair: which one it is ("production" or "development") and the SHA-256
+  /// of the other, so that each record names its pair without a seed that would remake it.
+  std::optional<std::string> redcapTable;
+  std::optional<std::string> pairedSha256;
 };
 
 /// A record as read back from its file.
@@ -46,6 +50,8 @@ struct ListingRecord {
   std::string sha256;
   std::vector<std::pair<std::string, int>> counts;
   std::optional<std::string> redcapField;  // "redcap": {"field"}, a REDCap table's
+  std::optional<std::string> redcapTable;   // "redcap": {"table"}: production or development
+  std::optional<std::string> pairedSha256;  // "redcap": {"paired_sha256"}: the other table's
 };
 
 /// A record that cannot be used; member names the member at fault ("" for the JSON itself).
@@ -62,15 +68,11 @@ std::string recordPathFor(const std::string& listingPath);
 /// the REDCap tables, which carry the member "redcap": {"field": NAME}).
 const char* listingKindName(ListingFormat format);
 
-/// The record's JSON text for a listing file of these bytes.
+/// The record's JSON text for a listing file of this size and SHA-256.
 std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
-                              const std::string& listingPath, const std::string& listingBytes,
-                              const std::string& createdUtc, const std::string& user);
-
-/// Reads the listing file back and writes its record beside it, atomically; raises
-/// SortilexError when either cannot be done (the listing stays).
-void writeListingRecord(const std::string& listingPath, ListingFormat format,
-                        const RecordInputs& inputs);
+                              const std::string& listingPath, uint64_t listingBytes,
+                              const std::string& listingSha256, const std::string& createdUtc,
+                              const std::string& user);
 
 /// Parses a record's text; raises RecordFormatError naming the first member at fault.
 ListingRecord parseListingRecord(const std::string& json);

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "engine/BlockWalk.h"
+#include "engine/RandomList.h"
 #include "engine/WalkProgress.h"
+#include "util/AtomicFile.h"
 
 namespace sortilex {
 
@@ -20,8 +22,6 @@ int clipboardCellWidth(int16_t columns);
 /// Listing kind chosen by the last three characters of a file name, compared in upper case.
 enum class ListingKind { Html, Text, Csv, Refused };
 inline constexpr const char* kMsgOnlyHtmOrText = "Only htm ot text files allowed!";
-/// A listing may not replace the program's own help page.
-inline constexpr const char* kMsgFileInUse = "Selected file is in use by the program";
 ListingKind listingKindForPath(std::string_view path);
 
 /// The text listing (file and output-window variants): 20-character column pitch counted in
@@ -99,58 +99,30 @@ class ClipboardListing : public ListingSink {
   std::string m_separatorLines;  // CR LF, the "=" line and its CR LF that close a block
 };
 
-struct RecordInputs;
+/// How a list is laid out: the options the dialog confirmed for the listings.
+struct ListingLayout {
+  int16_t columns = 6;
+  int16_t cellSpacing = 1;
+  bool tableBorder = false;
 
-/// One stratum of a stratified list: its heading, its own block schedule and stream, and the
-/// codes of its subjects (element 0 unused), which run on from the stratum before.
-struct StratumPart {
-  std::string label;
-  BlockSchedule schedule;
-  SubjectCodes codes;
-  std::unique_ptr<RandomSource> random;
+  static ListingLayout of(const RandomizationSettings& settings) {
+    return ListingLayout{settings.Columns, settings.CellSpacing, settings.TableBorder};
+  }
 };
 
-/// Everything a listing needs to walk the blocks of one Generate command.
-struct ListingJob {
-  RandomizationSettings& settings;
-  const SubjectCodes& codes;
-  RandomSource& random;
-  MessageSink& messages;
-  /// How the list was made, for the records beside its files; none when records are off.
-  const RecordInputs* record = nullptr;
-  /// Sees every event of the walk too (the balance report records the list this way).
-  ListingSink* observer = nullptr;
-  /// Told how far the walk has come; it can cancel the walk.
-  WalkProgress* progress = nullptr;
-  /// The strata of a stratified list, walked one after the other instead of the one walk of
-  /// settings.Schedule, codes and random; none for a list without strata.
-  const std::vector<StratumPart>* strata = nullptr;
-};
-
-/// The walk of a job into a sink: the one walk, or each stratum's walk after its
-/// beginStratum; only the last stratum's last block is the list's last. Raises SortilexError.
-void walkListing(ListingJob job, ListingSink& sink);
-
-/// Listings into a stream or a string; they raise SortilexError from the walk.
-void writeTextListing(std::ostream& out, ListingJob job);
-void writeWindowListing(std::ostream& out, ListingJob job);
-void writeHtmlListing(std::ostream& out, ListingJob job);
-std::string clipboardListingText(ListingJob job);
+/// Listings of a made list into a stream or a string; they raise SortilexError.
+void writeTextListing(std::ostream& out, const RandomList& list, const ListingLayout& layout);
+void writeWindowListing(std::ostream& out, const RandomList& list, const ListingLayout& layout);
+void writeHtmlListing(std::ostream& out, const RandomList& list, const ListingLayout& layout);
+std::string clipboardListingText(const RandomList& list, const ListingLayout& layout);
 
 /// The renderings of a list, chosen by the desktop program's output option or the
 /// command-line tool's --format. CSV is rendered by the strata's subject rows, above this
-/// layer (generation/ListingOutput.h writes every format).
+/// layer (generation/ListingOutput.h renders every format).
 enum class ListingFormat { Html, Text, Window, Clipboard, Csv };
 
-/// A rendering into a stream, or into a file written atomically; raise SortilexError. The CSV
-/// format raises Invalid property value here.
-void writeListing(ListingFormat format, std::ostream& out, ListingJob job);
-void writeListingFile(ListingFormat format, const std::string& path, ListingJob job);
-
-/// File writers: atomic (util/AtomicFile.h); raise SortilexError on failure with nothing
-/// partial left behind.
-void GenerateText(const std::string& path, ListingJob job);
-void GenerateHtm(const std::string& path, ListingJob job);
-void writeWindowFile(const std::string& path, ListingJob job);
+/// One of the four renderings into a stream; the CSV format raises Invalid property value here.
+void writeListing(ListingFormat format, std::ostream& out, const RandomList& list,
+                  const ListingLayout& layout);
 
 }  // namespace sortilex

@@ -1,6 +1,6 @@
 #include "strata/CsvListing.h"
 
-#include "util/AtomicFile.h"
+#include "strata/SubjectRows.h"
 
 namespace sortilex {
 
@@ -27,9 +27,7 @@ std::string csvRecord(const std::vector<std::string>& fields) {
   return line;
 }
 
-CsvListing::CsvListing(std::ostream& out, const RandomizationSettings& settings,
-                       const Stratification& strata)
-    : SubjectRows(settings, strata), m_out(out) {
+void writeCsvListing(std::ostream& out, const RandomList& list, const Stratification& strata) {
   std::vector<std::string> header;
   if (strata.stratified()) {
     header.push_back("stratum");
@@ -39,45 +37,29 @@ CsvListing::CsvListing(std::ostream& out, const RandomizationSettings& settings,
        {"block", "block_size", "position", "subject", "code", "group_number", "group"}) {
     header.push_back(name);
   }
-  m_out << csvRecord(header);
-}
-
-void CsvListing::subjectRow(const SubjectRow& row) {
-  const Stratification& strata = this->strata();
-  if (strata.stratified()) {
-    m_buffer += std::to_string(row.stratum);
-    for (size_t f = 0; f < strata.factors.size(); ++f) {
-      m_buffer += ',';
-      const size_t level = static_cast<size_t>((*row.levels)[f]);
-      appendCsvField(m_buffer, strata.factors[f].levels[level].name);
+  std::string text = csvRecord(header);
+  forEachSubjectRow(list, [&](const SubjectRow& row) {
+    if (strata.stratified()) {
+      text += std::to_string(row.stratum);
+      for (size_t f = 0; f < strata.factors.size(); ++f) {
+        text += ',';
+        const size_t level = static_cast<size_t>(row.levels->at(f));
+        appendCsvField(text, strata.factors[f].levels.at(level).name);
+      }
+      text += ',';
     }
-    m_buffer += ',';
-  }
-  for (const int number : {row.block, row.blockSize, row.position, row.subject}) {
-    m_buffer += std::to_string(number);
-    m_buffer += ',';
-  }
-  appendCsvField(m_buffer, row.code);
-  m_buffer += ',';
-  m_buffer += std::to_string(row.groupNumber);
-  m_buffer += ',';
-  appendCsvField(m_buffer, row.group);
-  m_buffer += "\r\n";
-}
-
-void CsvListing::blockDone() {
-  m_out << m_buffer;
-  m_buffer.clear();
-}
-
-void writeCsvListing(std::ostream& out, ListingJob job) {
-  CsvListing listing(out, job.settings, job.settings.Strata);
-  walkListing(job, listing);
-}
-
-void writeCsvListingFile(const std::string& path, ListingJob job) {
-  writeFileAtomically(
-      path, [&](std::ostream& out) { writeCsvListing(out, job); }, "GenerateCsv");
+    for (const int number : {row.block, row.blockSize, row.position, row.subject}) {
+      text += std::to_string(number);
+      text += ',';
+    }
+    appendCsvField(text, row.code);
+    text += ',';
+    text += std::to_string(row.groupNumber);
+    text += ',';
+    appendCsvField(text, row.group);
+    text += "\r\n";
+  });
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace sortilex

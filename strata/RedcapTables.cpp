@@ -78,44 +78,29 @@ std::string redcapTablePath(const std::string& prefix, bool development) {
   return prefix + (development ? "_development.csv" : "_production.csv");
 }
 
-RedcapTable::RedcapTable(std::ostream& out, const RandomizationSettings& settings,
-                         const Stratification& strata, const RedcapCodes& codes)
-    : SubjectRows(settings, strata), m_out(out), m_dataAccessGroup(strata.dataAccessGroupFactor()) {
-  for (size_t g = 0; g < groupNames().size(); ++g) {
-    m_groupCodes.push_back(groupCode(codes, static_cast<int>(g) + 1));
-  }
-  m_out << csvRecord(redcapHeader(strata, codes));
-}
-
-void RedcapTable::subjectRow(const SubjectRow& row) {
-  appendCsvField(m_buffer, m_groupCodes[static_cast<size_t>(row.groupNumber - 1)]);
-  const std::vector<StratumFactor>& factors = strata().factors;
-  for (size_t f = 0; f < factors.size(); ++f) {
-    if (static_cast<int>(f) == m_dataAccessGroup) continue;
-    m_buffer += ',';
-    appendCsvField(m_buffer, levelCode(factors[f], static_cast<size_t>((*row.levels)[f])));
-  }
-  if (m_dataAccessGroup >= 0) {
-    const size_t f = static_cast<size_t>(m_dataAccessGroup);
-    m_buffer += ',';
-    appendCsvField(m_buffer, levelCode(factors[f], static_cast<size_t>((*row.levels)[f])));
-  }
-  m_buffer += "\r\n";
-}
-
-void RedcapTable::blockDone() {
-  m_out << m_buffer;
-  m_buffer.clear();
-}
-
-void writeRedcapTable(std::ostream& out, ListingJob job, const RedcapCodes& codes) {
-  RedcapTable table(out, job.settings, job.settings.Strata, codes);
-  walkListing(job, table);
-}
-
-void writeRedcapTableFile(const std::string& path, ListingJob job, const RedcapCodes& codes) {
-  writeFileAtomically(
-      path, [&](std::ostream& out) { writeRedcapTable(out, job, codes); }, "ExportRedcapTables");
+void writeRedcapTable(std::ostream& out, const RandomList& list, const Stratification& strata,
+                      const RedcapCodes& codes) {
+  const int dataAccessGroup = strata.dataAccessGroupFactor();
+  std::vector<std::string> groupCodes;
+  const size_t distinct = distinctGroupNames(list).size();
+  for (size_t g = 0; g < distinct; ++g) groupCodes.push_back(groupCode(codes, static_cast<int>(g) + 1));
+  std::string text = csvRecord(redcapHeader(strata, codes));
+  const std::vector<StratumFactor>& factors = strata.factors;
+  forEachSubjectRow(list, [&](const SubjectRow& row) {
+    appendCsvField(text, groupCodes[static_cast<size_t>(row.groupNumber - 1)]);
+    for (size_t f = 0; f < factors.size(); ++f) {
+      if (static_cast<int>(f) == dataAccessGroup) continue;
+      text += ',';
+      appendCsvField(text, levelCode(factors[f], static_cast<size_t>(row.levels->at(f))));
+    }
+    if (dataAccessGroup >= 0) {
+      const size_t f = static_cast<size_t>(dataAccessGroup);
+      text += ',';
+      appendCsvField(text, levelCode(factors[f], static_cast<size_t>(row.levels->at(f))));
+    }
+    text += "\r\n";
+  });
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace sortilex

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output/Listings.h"
+#include "engine/RandomList.h"
 #include "strata/SubjectRows.h"
 
 namespace sortilex {
@@ -44,26 +44,8 @@ std::string redcapTablePath(const std::string& prefix, bool development);
 /// One allocation table: RFC 4180 like the CSV listing (UTF-8 without byte order mark, CR LF),
 /// the header, then one row per subject in list order, stratum after stratum, of raw codes:
 /// the group's code, each factor's level code, the data access group's ID. Checked beforehand
-/// with redcapTablesProblem; the header is written by the constructor.
-class RedcapTable : public SubjectRows {
- public:
-  RedcapTable(std::ostream& out, const RandomizationSettings& settings,
-              const Stratification& strata, const RedcapCodes& codes);
-
- protected:
-  void subjectRow(const SubjectRow& row) override;
-  void blockDone() override;
-
- private:
-  std::ostream& m_out;
-  std::vector<std::string> m_groupCodes;  // per distinct group, defaults filled in
-  int m_dataAccessGroup;
-  std::string m_buffer;
-};
-
-/// The table of a job (its strata from settings.Strata), into a stream or a file written
-/// atomically; raise SortilexError.
-void writeRedcapTable(std::ostream& out, ListingJob job, const RedcapCodes& codes);
-void writeRedcapTableFile(const std::string& path, ListingJob job, const RedcapCodes& codes);
+/// with redcapTablesProblem.
+void writeRedcapTable(std::ostream& out, const RandomList& list, const Stratification& strata,
+                      const RedcapCodes& codes);
 
 }  // namespace sortilex

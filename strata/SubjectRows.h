@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/BlockWalk.h"
+#include "engine/RandomList.h"
 #include "engine/RandomizationSettings.h"
 #include "strata/Strata.h"
 
@@ -27,49 +28,10 @@ struct SubjectRow {
   std::string_view group;
 };
 
-/// The block walk's events of one or more walks (one per stratum, each after beginStratum)
-/// turned into subjects in list order. The walk announces each block in printing order, so the
-/// cells are put back into list order when the block ends; then every subject of the block is
-/// handed to subjectRow. Raises SortilexError on events that are no walk of these settings.
-class SubjectRows : public ListingSink {
- public:
-  /// Reads Columns and the group names now.
-  SubjectRows(const RandomizationSettings& settings, const Stratification& strata);
+/// The distinct group names of a list's rows, in order of first occurrence.
+std::vector<std::string> distinctGroupNames(const RandomList& list);
 
-  /// Starts stratum 1 to S: the blocks walked from here on belong to it. Raises Subscript out
-  /// of range for another number.
-  void beginStratum(int stratum);
-  /// The walk's announcement of a stratum: beginStratum(stratum).
-  void beginStratum(int stratum, const std::string& label) final;
-
-  void blockStart(int blockNumber) final;
-  void cell(int column, std::string_view code, std::string_view groupName) final;
-  void blankCell(int column) final;
-  void newRow() final;
-  void blockEnd(int blockNumber, bool lastBlock) final;
-
-  const std::vector<std::string>& groupNames() const { return m_groupNames; }
-  const Stratification& strata() const { return m_strata; }
-
- protected:
-  virtual void subjectRow(const SubjectRow& row) = 0;
-  /// After the rows of a block: where a writer hands its buffer on.
-  virtual void blockDone() {}
-
- private:
-  struct PrintedCell {
-    bool blank = false;
-    std::string code;
-    int groupNumber = 0;
-  };
-
-  Stratification m_strata;  // a copy: a temporary may be passed
-  int16_t m_columns;
-  std::vector<std::string> m_groupNames;  // distinct
-  int m_stratum = 0;
-  std::vector<int> m_levels;
-  int m_subjects = 0;
-  std::vector<PrintedCell> m_cells;
-};
+/// Hands every subject of a list to visit, in list order, stratum after stratum.
+void forEachSubjectRow(const RandomList& list, const std::function<void(const SubjectRow&)>& visit);
 
 }  // namespace sortilex

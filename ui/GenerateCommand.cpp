@@ -2,7 +2,10 @@
 
 #include <QLocale>
 
+#include "generation/ListingFileSet.h"
+#include "generation/ListingReport.h"
 #include "generation/RedcapExport.h"
+#include "util/AtomicFile.h"
 #include "options/qt/OptionsDialog.h"
 #include "uibase/PointerShape.h"
 #include "util/SortilexError.h"
@@ -43,11 +46,33 @@ void GenerateCommand::exportRedcapTables() {
   dialog.fileName = "allocation";
   // The two tables' names differ from the one chosen, so there is nothing to ask about it.
   dialog.overwritePrompt = false;
-  const auto chosen = m_services.fileDialogs.showSave(dialog, m_mainWindow);
-  if (!chosen) return;
+  std::optional<std::string> chosen;
+  for (;;) {
+    chosen = m_services.fileDialogs.showSave(dialog, m_mainWindow);
+    if (!chosen) return;
+    const auto paths = redcapExportPaths(redcapPrefixForPath(*chosen), true, true);
+    if (!fileSetCollision(paths, reservedPaths())) break;
+    m_services.messages.showMessage(kMsgFileInUse);
+    dialog.fileName = *chosen;
+  }
   BusyPointerScope busy;
-  sortilex::exportRedcapTables(m_model, m_options, m_services.messages, m_table, *this,
-                               redcapPrefixForPath(*chosen));
+  m_written.clear();
+  if (!sortilex::exportRedcapTables(m_model, m_options, m_services.messages, m_table, *this,
+                                    redcapPrefixForPath(*chosen))) {
+    return;
+  }
+  std::string text = "The REDCap allocation tables were written:";
+  for (const std::string& path : m_written) {
+    if (path.size() >= 4 && path.substr(path.size() - 4) == ".csv") text += "\r\n" + path;
+  }
+  if (m_settings.WriteRecords || m_settings.WriteReports) {
+    text += "\r\neach with its ";
+    text += m_settings.WriteRecords && m_settings.WriteReports ? "record and report"
+            : m_settings.WriteRecords                          ? "record"
+                                                               : "report";
+    text += " beside it.";
+  }
+  m_services.messages.showMessage(text);
 }
 
 void GenerateCommand::sampleSizeRefused() {
@@ -63,8 +88,15 @@ void GenerateCommand::groupNameRefused(int16_t row) {
   if (m_focusGroupRow) m_focusGroupRow(row);
 }
 
-void GenerateCommand::reportWritten(const std::string& path) {
-  if (m_reportWritten) m_reportWritten(path);
+void GenerateCommand::filesWritten(const std::vector<std::string>& paths) {
+  m_written = paths;
+  for (const std::string& path : paths) {
+    if (path == reportPathFor(paths.front()) && m_reportWritten) m_reportWritten(path);
+  }
+}
+
+std::vector<std::string> GenerateCommand::reservedPaths() const {
+  return {m_services.folders.helpPagePath};
 }
 
 void GenerateCommand::listMade(uint64_t seed) {

@@ -43,7 +43,8 @@ class GenerateCommand : private GenerationFrontEnd {
   // GenerationFrontEnd
   void sampleSizeRefused() override;
   void groupNameRefused(int16_t row) override;
-  void reportWritten(const std::string& path) override;
+  void filesWritten(const std::vector<std::string>& paths) override;
+  std::vector<std::string> reservedPaths() const override;
   bool reviewOptions(OptionsState& options, RandomSource& random) override;
   void listMade(uint64_t seed) override;
   std::string decimalPoint() const override;
@@ -60,6 +61,7 @@ class GenerateCommand : private GenerationFrontEnd {
   std::function<void(const std::string&)> m_reportWritten;
   uint64_t m_slowWork = kSlowWork;
   std::unique_ptr<ProgressWindow> m_progress;
+  std::vector<std::string> m_written;
   PlainSettingsModel& m_model;
   OptionsState& m_options;
   const AlphaNumTable& m_table;

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -110,22 +113,24 @@ bool isEarlierTemporaryNameOf(std::string_view candidate, std::string_view targe
          isSuffix(candidate.substr(target.size() + 2, kSuffixLength));
 }
 
-// The temporary file of the save in progress, for the signal handler. One save registers at a
-// time; one running on another thread meanwhile goes without (a later save removes its file).
+// The temporary files of the save in progress, for the signal handler. One save registers at a
+// time; one running on another thread meanwhile goes without (a later save removes its files).
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kMaxRegistered = 16;
 std::atomic<bool> g_registrationTaken{false};
-volatile sig_atomic_t g_armed = 0;
-int g_folderFd = -1;
-char g_temporary[NAME_MAX + 1];
+volatile sig_atomic_t g_armedCount = 0;
+int g_folderFds[kMaxRegistered];
+char g_temporaries[kMaxRegistered][NAME_MAX + 1];
 
-/// Async-signal-safe: removes the temporary file, then ends the process as the signal would
+/// Async-signal-safe: removes the temporary files, then ends the process as the signal would
 /// have (it is raised again with its default action, delivered when the handler returns).
 void removeTemporaryAndEnd(int sig) {
   const int savedErrno = errno;
-  if (g_armed) {
-    ::unlinkat(g_folderFd, g_temporary, 0);
-    g_armed = 0;
+  const sig_atomic_t count = g_armedCount;
+  for (sig_atomic_t i = 0; i < count; ++i) {
+    if (g_temporaries[i][0] != '\0') ::unlinkat(g_folderFds[i], g_temporaries[i], 0);
   }
+  g_armedCount = 0;
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -141,13 +146,14 @@ sigset_t endingSignals() {
   return set;
 }
 
-/// For the length of one save, the three signals that end a process remove its temporary file
+/// For the length of one save, the three signals that end a process remove its temporary files
 /// first. Only signals with their default action are taken over: one the program ignores (as
 /// under nohup) or handles itself keeps its action, and each is given back when the save ends.
 class SignalCleanup {
  public:
   SignalCleanup() : m_registered(!g_registrationTaken.exchange(true)) {
     if (!m_registered) return;
+    g_armedCount = 0;
     struct sigaction ours {};
     ours.sa_handler = removeTemporaryAndEnd;
     ours.sa_mask = endingSignals();
@@ -162,7 +168,7 @@ class SignalCleanup {
   SignalCleanup& operator=(const SignalCleanup&) = delete;
   ~SignalCleanup() {
     if (!m_registered) return;
-    disarm();
+    disarmAll();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
@@ -171,28 +177,42 @@ class SignalCleanup {
     g_registrationTaken = false;
   }
 
-  /// Creates the temporary file, readable by its owner only, with the signals held back until
+  /// Creates a temporary file, readable by its owner only, with the signals held back until
   /// it is registered, so that none can come between its creation and its registration.
-  int createTemporary(int folderFd, std::string& name) {
+  /// slot receives its registration (-1 when there was no room).
+  int createTemporary(int folderFd, std::string& name, int& slot) {
     name = temporaryName();
+    slot = -1;
     const sigset_t held = endingSignals();
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &held, &previous);
     const int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const int error = errno;
-    if (fd >= 0 && m_registered && name.size() < sizeof g_temporary) {
-      std::memcpy(g_temporary, name.c_str(), name.size() + 1);
-      g_folderFd = folderFd;
+    const auto next = static_cast<size_t>(g_armedCount);
+    if (fd >= 0 && m_registered && next < kMaxRegistered && name.size() < NAME_MAX) {
+      std::memcpy(g_temporaries[next], name.c_str(), name.size() + 1);
+      g_folderFds[next] = folderFd;
       std::atomic_signal_fence(std::memory_order_seq_cst);
-      g_armed = 1;
+      g_armedCount = static_cast<sig_atomic_t>(next + 1);
+      slot = static_cast<int>(next);
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return fd;
   }
 
-  void disarm() {
-    if (m_registered) g_armed = 0;
+  /// The temporary file of slot is gone (renamed into place or removed): the handler leaves it.
+  void disarm(int slot) {
+    if (!m_registered || slot < 0) return;
+    const sigset_t held = endingSignals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    g_temporaries[slot][0] = '\0';
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  void disarmAll() {
+    if (m_registered) g_armedCount = 0;
   }
 
  private:
@@ -329,19 +349,35 @@ mode_t currentUmask() {
   return mask;
 }
 
-/// The complete temporary file gets the earlier file's owner and group where the process may
-/// give them (root any; a member of the file's group that group), then its mode without the
-/// set-ID bits. Failures are not errors: some file systems hold no owners or modes.
-void giveFinalOwnerAndMode(int fd, const Target& target) {
-  mode_t mode = 0666 & ~currentUmask();
+/// Who a file of the set will belong to and how readable it will be: an earlier listing's owner,
+/// group and mode (without the set-ID bits), or a new file's 0666 less the umask.
+struct FinalOwnership {
+  bool keepOwner = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0666;
+};
+
+FinalOwnership ownershipOf(const Target& target) {
+  FinalOwnership owner;
+  owner.mode = 0666 & ~currentUmask();
   if (target.kind == TargetKind::kExistingFile) {
-    const struct stat& st = target.status;
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-      if (::fchown(fd, st.st_uid, st.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    }
-    mode = st.st_mode & 0777;
+    owner.keepOwner = true;
+    owner.uid = target.status.st_uid;
+    owner.gid = target.status.st_gid;
+    owner.mode = target.status.st_mode & 0777;
   }
-  ::fchmod(fd, mode);
+  return owner;
+}
+
+/// The complete temporary file gets the owner and group where the process may give them (root
+/// any; a member of the file's group that group), then its mode. Failures are not errors: some
+/// file systems hold no owners or modes.
+void giveFinalOwnerAndMode(int fd, const FinalOwnership& owner, mode_t modeCap) {
+  if (owner.keepOwner && (owner.uid != ::geteuid() || owner.gid != ::getegid())) {
+    if (::fchown(fd, owner.uid, owner.gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), owner.gid);
+  }
+  ::fchmod(fd, owner.mode & modeCap);
 }
 
 /// The folder a temporary file goes into; one that may be written but not listed is opened
@@ -352,59 +388,265 @@ int openFolder(const std::string& folder) {
   return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-}  // namespace
+/// Where one file of a set goes: its resolved target, its folder and its name there.
+struct Placement {
+  Target target;
+  std::string folderPath;
+  std::string name;
+};
 
-void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& writer,
-                         const char* source) {
-  if (const int fd = namedDescriptor(path); fd >= 0) {
-    writeDescriptor(fd, path, writer, source);
-    return;
-  }
-  const Target target = resolveTarget(path, source);
-  if (target.kind == TargetKind::kStream) {
-    writeInPlace(target, writer, source);
-    return;
-  }
+Placement placementOf(const std::string& path, const char* source) {
+  Placement place;
+  place.target = resolveTarget(path, source);
+  if (place.target.kind == TargetKind::kStream) return place;
   // The folder's permission would let the file be replaced; the file's own must allow it.
-  if (target.kind == TargetKind::kExistingFile &&
-      ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (place.target.kind == TargetKind::kExistingFile &&
+      ::faccessat(AT_FDCWD, place.target.path.c_str(), W_OK, AT_EACCESS) != 0) {
     throw fileAccessError(source, reason(path, errno));
   }
-  const std::filesystem::path file(target.path);
-  const std::string name = file.filename().string();
-  if (name.empty() || name == "." || name == "..") {
+  const std::filesystem::path file(place.target.path);
+  place.name = file.filename().string();
+  if (place.name.empty() || place.name == "." || place.name == "..") {
     throw fileAccessError(source, reason(path, EISDIR));
   }
-  const std::string folderPath = file.parent_path().empty() ? "." : file.parent_path().string();
-  removeStaleFiles(folderPath, [&name](std::string_view candidate) {
+  place.folderPath = file.parent_path().empty() ? "." : file.parent_path().string();
+  return place;
+}
+
+/// One file of a set on its way: its placement, the open folder and the complete temporary file.
+struct Staged {
+  const FileSetEntry* entry = nullptr;
+  Placement place;
+  std::shared_ptr<FileDescriptor> folder;
+  std::string temporary;
+  int slot = -1;
+  bool renamed = false;
+};
+
+/// Folders are opened once per set, so that one fsync makes all of a folder's changes durable.
+class Folders {
+ public:
+  std::shared_ptr<FileDescriptor> open(const std::string& path, const std::string& shown,
+                                       const char* source) {
+    for (const auto& [name, fd] : m_open) {
+      if (name == path) return fd;
+    }
+    auto fd = std::make_shared<FileDescriptor>(openFolder(path));
+    if (fd->get() < 0) throw fileAccessError(source, reason(shown, errno));
+    m_open.emplace_back(path, fd);
+    return fd;
+  }
+  void syncAll() {
+    // Makes removals and renames durable; a folder that cannot be synced undoes nothing.
+    for (const auto& entry : m_open) ::fsync(entry.second->get());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::shared_ptr<FileDescriptor>>> m_open;
+};
+
+void stage(Staged& staged, SignalCleanup& cleanup, Folders& folders,
+           const FinalOwnership& owner, const char* source) {
+  const std::string& path = staged.entry->path;
+  const Placement& place = staged.place;
+  const std::string& name = place.name;
+  removeStaleFiles(place.folderPath, [&name](std::string_view candidate) {
     return isTemporaryName(candidate) || isEarlierTemporaryNameOf(candidate, name);
   });
-  const FileDescriptor folder(openFolder(folderPath));
-  if (folder.get() < 0) throw fileAccessError(source, reason(path, errno));
-
-  SignalCleanup cleanup;
-  std::string temporary;
+  staged.folder = folders.open(place.folderPath, path, source);
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    fd = cleanup.createTemporary(folder.get(), temporary);
+    fd = cleanup.createTemporary(staged.folder->get(), staged.temporary, staged.slot);
     if (fd < 0 && errno != EEXIST) throw fileAccessError(source, reason(path, errno));
   }
   if (fd < 0) throw fileAccessError(source, reason(path, EEXIST));
   FileDescriptor output(fd);
-  try {
-    writeThrough(output.get(), writer, path, source);
-    giveFinalOwnerAndMode(output.get(), target);
-    if (::fsync(output.get()) != 0) throw fileAccessError(source, reason(path, errno));
-    if (output.close() != 0) throw fileAccessError(source, reason(path, errno));
-    if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
-      throw fileAccessError(source, reason(path, errno));
+  writeThrough(output.get(), staged.entry->writer, path, source);
+  giveFinalOwnerAndMode(output.get(), owner, staged.entry->modeCap);
+  if (::fsync(output.get()) != 0) throw fileAccessError(source, reason(path, errno));
+  if (output.close() != 0) throw fileAccessError(source, reason(path, errno));
+}
+
+void removeTemporaries(std::vector<Staged>& staged, SignalCleanup& cleanup) {
+  for (Staged& s : staged) {
+    if (s.renamed || s.temporary.empty() || !s.folder) continue;
+    ::unlinkat(s.folder->get(), s.temporary.c_str(), 0);
+    cleanup.disarm(s.slot);
+  }
+}
+
+std::string joinedNames(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& p : paths) text += (text.empty() ? "" : ", ") + p;
+  return text.empty() ? "none" : text;
+}
+
+/// What a set's files share, resolved: a file's device and inode when it exists, else the
+/// path with every link in it resolved.
+struct FileIdentity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;
+  bool operator==(const FileIdentity& o) const {
+    if (exists && o.exists) return dev == o.dev && ino == o.ino;
+    return path == o.path;
+  }
+};
+
+FileIdentity identityOf(const std::string& path) {
+  FileIdentity id;
+  struct stat st {};
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  id.path = ec ? path : std::filesystem::weakly_canonical(absolute, ec).string();
+  if (ec) id.path = path;
+  if (::stat(path.c_str(), &st) == 0) {
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  return id;
+}
+
+}  // namespace
+
+FileSetEntry FileSetEntry::ofBytes(std::string path, std::string bytes, mode_t modeCap) {
+  auto shared = std::make_shared<const std::string>(std::move(bytes));
+  return FileSetEntry{std::move(path),
+                      [shared](std::ostream& out) {
+                        out.write(shared->data(), static_cast<std::streamsize>(shared->size()));
+                      },
+                      modeCap};
+}
+
+bool isWrittenInPlace(const std::string& path) {
+  if (namedDescriptor(path) >= 0) return true;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+std::optional<std::string> fileSetCollision(const std::vector<std::string>& paths,
+                                            const std::vector<std::string>& reserved) {
+  std::vector<FileIdentity> seen;
+  seen.reserve(paths.size());
+  for (const std::string& path : paths) {
+    const FileIdentity id = identityOf(path);
+    for (const FileIdentity& other : seen) {
+      if (other == id) return path;
     }
+    for (const std::string& r : reserved) {
+      if (!r.empty() && identityOf(r) == id) return path;
+    }
+    seen.push_back(id);
+  }
+  return std::nullopt;
+}
+
+void writeFileSet(const FileSet& set, const char* source) {
+  if (set.listings.empty()) throw invalidPropertyValueError(source);
+  std::vector<std::string> paths;
+  for (const auto* group : {&set.listings, &set.companions}) {
+    for (const FileSetEntry& e : *group) paths.push_back(e.path);
+  }
+  paths.insert(paths.end(), set.obsolete.begin(), set.obsolete.end());
+  if (const auto collision = fileSetCollision(paths, set.reserved)) {
+    throw FileInUseError(*collision, source);
+  }
+  // A listing that is a device, a pipe or a descriptor has no folder to put anything beside:
+  // it is written as it stands, and what else the set holds is written on its own.
+  if (set.listings.size() == 1 && isWrittenInPlace(set.listings.front().path)) {
+    const std::string& path = set.listings.front().path;
+    if (const int fd = namedDescriptor(path); fd >= 0) {
+      writeDescriptor(fd, path, set.listings.front().writer, source);
+    } else {
+      writeInPlace(resolveTarget(path, source), set.listings.front().writer, source);
+    }
+    if (set.companions.empty()) return;
+    FileSet rest;
+    rest.listings = set.companions;
+    rest.reserved = set.reserved;
+    rest.reserved.push_back(path);
+    writeFileSet(rest, source);
+    return;
+  }
+
+  std::vector<Staged> staged;
+  for (const auto* group : {&set.listings, &set.companions}) {
+    for (const FileSetEntry& e : *group) {
+      Staged s;
+      s.entry = &e;
+      s.place = placementOf(e.path, source);
+      if (s.place.target.kind == TargetKind::kStream) {
+        throw fileAccessError(source, e.path + ": a file of a set must be a regular file");
+      }
+      staged.push_back(std::move(s));
+    }
+  }
+  // Every file of the set is as readable as the first listing, and belongs to its owner.
+  const FinalOwnership owner = set.ownershipFrom.empty()
+                                   ? ownershipOf(staged.front().place.target)
+                                   : ownershipOf(resolveTarget(set.ownershipFrom, source));
+  SignalCleanup cleanup;
+  Folders folders;
+  try {
+    for (Staged& s : staged) stage(s, cleanup, folders, owner, source);
   } catch (...) {
-    ::unlinkat(folder.get(), temporary.c_str(), 0);
+    removeTemporaries(staged, cleanup);
     throw;
   }
-  cleanup.disarm();
-  ::fsync(folder.get());  // makes the rename durable; a folder that cannot be synced undoes nothing
+
+  // Nothing has been replaced yet. The old companions go first, so that no moment leaves one
+  // beside a listing it does not describe; then the listings, then their new companions.
+  std::vector<std::string> removeFirst = set.obsolete;
+  for (const FileSetEntry& e : set.companions) removeFirst.push_back(e.path);
+  std::vector<std::string> removed;
+  for (const std::string& old : removeFirst) {
+    struct stat st {};
+    if (::lstat(old.c_str(), &st) != 0) continue;
+    removed.push_back(old);
+    if (::unlink(old.c_str()) != 0 && errno != ENOENT) {
+      const int error = errno;
+      removeTemporaries(staged, cleanup);
+      throw fileAccessError(source, reason(old, error) + "; nothing was replaced");
+    }
+  }
+  for (const std::string& old : set.obsolete) {
+    const std::filesystem::path parent = std::filesystem::path(old).parent_path();
+    folders.open(parent.empty() ? "." : parent.string(), old, source);
+  }
+  folders.syncAll();
+  std::vector<std::string> replaced;
+  for (size_t i = 0; i < staged.size(); ++i) {
+    Staged& s = staged[i];
+    if (::renameat(s.folder->get(), s.temporary.c_str(), s.folder->get(), s.place.name.c_str()) !=
+        0) {
+      const int error = errno;
+      removeTemporaries(staged, cleanup);
+      std::vector<std::string> notReplaced;
+      for (size_t k = i; k < staged.size(); ++k) notReplaced.push_back(staged[k].entry->path);
+      throw SortilexError(reason(s.entry->path, error) + "; replaced: " + joinedNames(replaced) +
+                              "; not replaced: " + joinedNames(notReplaced) +
+                              "; removed beforehand: " + joinedNames(removed),
+                          kErrPathFileAccess, source);
+    }
+    s.renamed = true;
+    cleanup.disarm(s.slot);
+    replaced.push_back(s.entry->path);
+  }
+  cleanup.disarmAll();
+  folders.syncAll();
 }
+
+void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& writer,
+                         const char* source) {
+  FileSet set;
+  set.listings.push_back(FileSetEntry{path, writer});
+  writeFileSet(set, source);
+}
+
+FileInUseError::FileInUseError(const std::string& path, const char* source)
+    : SortilexError(std::string(kMsgFileInUse) + ": " + path, kErrPathFileAccess, source),
+      m_path(path) {}
 
 }  // namespace sortilex

@@ -12,6 +12,7 @@
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "generation/Generation.h"
+#include "generation/ListingFileSet.h"
 #include "generation/ListingOutput.h"
 #include "generation/ListingReport.h"
 #include "generation/PresetOptions.h"
@@ -20,6 +21,7 @@
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
+#include "util/AtomicFile.h"
 #include "util/Paths.h"
 #include "util/SortilexError.h"
 
@@ -55,9 +57,16 @@ class CliFrontEnd : public PresetFrontEnd {
       : PresetFrontEnd(PresetOptions{options.columns, options.cellSpacing, options.border,
                                      options.runsTestLevel},
                        settings, messages),
+        m_options(options),
         m_messages(messages) {}
   void listMade(uint64_t seed) override { m_messages.showMessage("Seed: " + listSeedText(seed)); }
-  bool wantsFigures() const override { return m_wantsFigures; }
+  std::string reportJsonPath() const override { return m_options.reportJsonPath; }
+  std::vector<std::string> reservedPaths() const override {
+    // The settings file being read and the program's own help page.
+    std::vector<std::string> reserved = helpPageCandidates(programFolder());
+    reserved.push_back(m_options.settingsPath);
+    return reserved;
+  }
   WalkProgress* progressFor(uint64_t work) override {
     // About half a second of shuffling, as in the desktop program.
     constexpr uint64_t kSlowWork = 200'000'000;
@@ -66,36 +75,30 @@ class CliFrontEnd : public PresetFrontEnd {
     return &*m_progress;
   }
   void walkEnded() override { m_progress.reset(); }
-  std::optional<TerminalProgress> m_progress;
-  bool m_wantsFigures = false;
 
  private:
+  const CliOptions& m_options;
+  std::optional<TerminalProgress> m_progress;
   MessageSink& m_messages;
 };
 
 /// A file of the chosen format, or standard output. Standard output gets the list only when
-/// it was made whole in memory, so a failure never leaves half a list in a pipe.
+/// it was made whole, so a failure never leaves half a list in a pipe.
 class CliDestination : public ListingDestination {
  public:
   CliDestination(ListingFormat format, const std::string& path, std::ostream& out)
       : m_format(format), m_path(path), m_out(out) {}
 
-  bool deliver(ListingJob job) override {
-    if (m_path != "-") {
-      writeListingFileAs(m_format, m_path, job);
-      return true;
-    }
-    std::ostringstream text;
-    writeListingAs(m_format, text, job);
-    const std::string bytes = text.str();
+  std::optional<ListingFile> file() const override {
+    if (m_path == "-") return std::nullopt;
+    return ListingFile{m_path, m_format};
+  }
+  bool deliver(const MadeList& made) override {
+    const std::string bytes = listingBytes(made, m_format);
     m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     m_out.flush();
     if (!m_out) throw fileAccessError("sortilex-cli", "standard output");
     return true;
-  }
-  std::optional<ListingFile> writtenFile() const override {
-    if (m_path == "-") return std::nullopt;
-    return ListingFile{m_path, m_format};
   }
 
  private:
@@ -122,7 +125,8 @@ std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& m
 int runVerify(const CliOptions& options, std::ostream& out, MessageSink& messages) {
   const Verification result =
       options.command == CliCommand::Report
-          ? reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath, out)
+          ? reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath, out,
+                            helpPageCandidates(programFolder()))
           : verifyListing(options.listingPath, options.recordPath);
   if (result.status == 0) {
     out << result.message << "\n";
@@ -138,16 +142,6 @@ int runVerify(const CliOptions& options, std::ostream& out, MessageSink& message
 int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) {
   if (options.command == CliCommand::Verify || options.command == CliCommand::Report) {
     return runVerify(options, out, messages);
-  }
-
-  // The help page is the program's own, as in the desktop program's save dialog.
-  if (options.outputPath != "-") {
-    for (const std::string& help : helpPageCandidates(programFolder())) {
-      if (std::filesystem::exists(help) && sameFile(options.outputPath, help)) {
-        messages.showMessage(kMsgFileInUse);
-        return kExitRefused;
-      }
-    }
   }
   const bool redcap = options.command == CliCommand::Redcap;
   const std::optional<ListingFormat> format =
@@ -170,29 +164,52 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   OptionsState state(settings);
   const AlphaNumTable table = BuildAlphaNumChar();
   CliFrontEnd frontEnd(options, settings, messages);
-  frontEnd.m_wantsFigures = !options.reportJsonPath.empty();
+  // Files that collide are refused before anything is made or written.
+  const std::vector<std::string> paths =
+      redcap ? redcapExportPaths(options.outputPath, settings.WriteRecords, settings.WriteReports)
+      : options.outputPath == "-"
+          ? std::vector<std::string>{}
+          : listingSetPaths({options.outputPath},
+                            SetCompanions{true, true, options.reportJsonPath, {}});
+  std::vector<std::string> checked = paths;
+  if (options.outputPath == "-" && !options.reportJsonPath.empty() &&
+      options.reportJsonPath != "-") {
+    checked.push_back(options.reportJsonPath);
+  }
+  if (const auto collision = fileSetCollision(checked, frontEnd.reservedPaths())) {
+    messages.showMessage(std::string(kMsgFileInUse) + ": " + *collision);
+    return kExitRefused;
+  }
   if (redcap) {
-    bool recordFailed = false;
     settings.RedcapField = options.redcapField;
-    if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
-                            &recordFailed)) {
-      return kExitRefused;
-    }
-    return recordFailed ? kExitRefused : kExitWritten;
+    return exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath)
+               ? kExitWritten
+               : kExitRefused;
   }
   CliDestination destination(*format, options.outputPath, out);
   Generation generation(model, state, messages, table);
   if (!generation.run(frontEnd, destination)) return kExitRefused;
-  int status = generation.recordFailed() ? kExitRefused : kExitWritten;
-  if (!options.reportJsonPath.empty() && generation.figures()) {
+  // Beside a listing file the figures went into its file set; beside standard output on their
+  // own.
+  const bool jsonAlone = options.outputPath == "-" || options.reportJsonPath == "-";
+  if (jsonAlone && !options.reportJsonPath.empty() && generation.figures()) {
     try {
-      writeFiguresJson(options.reportJsonPath, *generation.figures(), out);
+      if (options.reportJsonPath == "-") {
+        out << figuresJsonText(*generation.figures());
+        out.flush();
+      } else {
+        FileSet set;
+        set.listings.push_back(
+            FileSetEntry::ofBytes(options.reportJsonPath, figuresJsonText(*generation.figures())));
+        set.reserved = frontEnd.reservedPaths();
+        writeFileSet(set, "sortilex-cli");
+      }
     } catch (const SortilexError& error) {
       messages.showMessage(errorReportText(error));
-      status = kExitRefused;
+      return kExitRefused;
     }
   }
-  return status;
+  return kExitWritten;
 }
 
 }  // namespace sortilex

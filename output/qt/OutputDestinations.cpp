@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <filesystem>
 
+#include "generation/ListingFileSet.h"
 #include "generation/ListingOutput.h"
 #include "output/Listings.h"
 #include "output/qt/OutputFrm.h"
@@ -19,25 +20,26 @@ OutputDestinations::OutputDestinations(RandomizationSettings& settings, Platform
       m_mainWindow(mainWindow),
       m_alphaNumChars(BuildAlphaNumChar()) {}
 
-bool OutputDestinations::isHelpPage(const std::string& path) const {
-  const std::string& help = m_services.folders.helpPagePath;
-  return !help.empty() && sameFile(path, help);
+bool OutputDestinations::choose() {
+  m_chosen.reset();
+  if (m_settings.OutputOption != OutputKind::ToFile) return true;
+  m_chosen = OutputToFile();
+  return m_chosen.has_value();
 }
 
-bool OutputDestinations::deliver(ListingJob job) {
-  m_written.reset();
+bool OutputDestinations::deliver(const MadeList& made) {
   switch (m_settings.OutputOption) {
     case OutputKind::ToFile:
-      return OutputToFile(job);
+      break;
     case OutputKind::ToWindow:
-      return OutputToWindow(job);
+      return OutputToWindow(made);
     case OutputKind::ToClipboard:
-      return OutputToClipBoard(job);
+      return OutputToClipBoard(made);
   }
   return false;
 }
 
-bool OutputDestinations::OutputToFile(ListingJob job) {
+std::optional<ListingFile> OutputDestinations::OutputToFile() {
   for (;;) {
     m_cmDialog.overwritePrompt = true;
     m_cmDialog.fileName = "output";
@@ -48,22 +50,22 @@ bool OutputDestinations::OutputToFile(ListingJob job) {
     std::optional<std::string> chosen;
     for (;;) {
       chosen = m_services.fileDialogs.showSave(m_cmDialog, m_mainWindow);
-      if (!chosen) return false;
-      if (!isHelpPage(*chosen)) break;
+      if (!chosen) return std::nullopt;
+      // Neither the listing nor what goes beside it may be the help page, nor one another.
+      if (!fileSetCollision(listingSetPaths({*chosen}, SetCompanions{}),
+                            {m_services.folders.helpPagePath})) {
+        break;
+      }
       m_services.messages.showMessage(kMsgFileInUse);
       m_cmDialog.fileName = *chosen;
     }
-    const std::string path = *chosen;
     showBusyPointer();
-
-    const std::optional<ListingFormat> format = fileFormatForPath(path);
+    const std::optional<ListingFormat> format = fileFormatForPath(*chosen);
     if (!format) {
       m_services.messages.showMessage(kMsgOnlyHtmOrText);
       continue;
     }
-    writeListingFileAs(*format, path, job);
-    m_written = ListingFile{path, *format};
-    return true;
+    return ListingFile{*chosen, *format};
   }
 }
 
@@ -79,25 +81,29 @@ std::string OutputDestinations::temporaryWindowFilePath() {
 }
 
 void OutputDestinations::finish() {
-  if (m_written) m_services.shell.OpenInBrowser(m_written->path, m_mainWindow);
+  if (m_chosen) m_services.shell.OpenInBrowser(m_chosen->path, m_mainWindow);
 }
 
-bool OutputDestinations::OutputToWindow(ListingJob job) {
+bool OutputDestinations::OutputToWindow(const MadeList& made) {
   const std::string path = temporaryWindowFilePath();
-  writeListingFile(ListingFormat::Window, path, job);
+  writeFileAtomically(
+      path,
+      [&made](std::ostream& out) {
+        writeListing(ListingFormat::Window, out, made.list, ListingLayout::of(made.settings));
+      },
+      "OutputToWindow");
   OutputFrm window(m_services, m_mainWindow);
   window.setDeleteOnClose(true);
   // A copy saved from the window gets the record and the report of this list.
-  if (job.record) {
-    window.setRecordInputs(*job.record, job.settings.WriteRecords, job.settings.WriteReports);
-  }
+  window.setList(std::make_shared<const MadeList>(made), m_settings.WriteRecords,
+                 m_settings.WriteReports);
   window.loadFile(path);
   m_services.windows.showModal(window);
   return true;
 }
 
-bool OutputDestinations::OutputToClipBoard(ListingJob job) {
-  const std::string text = clipboardListingText(job);
+bool OutputDestinations::OutputToClipBoard(const MadeList& made) {
+  const std::string text = clipboardListingText(made.list, ListingLayout::of(made.settings));
   if (!m_services.clipboard.CopyToClipboard(text)) return false;
   m_services.messages.showMessage(kMsgCopiedToClipboard);
   return true;

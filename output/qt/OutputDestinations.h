@@ -27,25 +27,27 @@ class OutputDestinations : public ListingDestination {
   OutputDestinations(RandomizationSettings& settings, PlatformServices& services,
                      FileDialogState& cmDialog, QWidget* mainWindow);
 
-  /// Sends the list to the destination of the Output menu; true when it was delivered whole.
-  bool deliver(ListingJob job) override;
-  /// The HTML or text file of the last delivery to a file.
-  std::optional<ListingFile> writtenFile() const override { return m_written; }
-  /// Opens that file in its associated program, once its record is beside it.
+  /// For Output > To File: asks for the file until the user chooses one the program may
+  /// write (a known kind, no file of the program's, no two files of the set one); false when
+  /// the user cancelled. The other destinations need nothing chosen.
+  bool choose() override;
+  /// The file chosen for the list, when it goes to a file.
+  std::optional<ListingFile> file() const override { return m_chosen; }
+  /// Shows the list in the output window or puts it on the clipboard.
+  bool deliver(const MadeList& made) override;
+  /// Opens the written listing in its associated program, once its companions are beside it.
   void finish() override;
 
-  // Each returns true when the whole list was delivered, false after a cancel; errors of the
-  // walk and the writers are raised to the generation, which reports them.
-  bool OutputToFile(ListingJob job);
-  bool OutputToWindow(ListingJob job);
-  bool OutputToClipBoard(ListingJob job);
+  /// Asks for the file of Output > To File; nullopt when the user cancelled.
+  std::optional<ListingFile> OutputToFile();
+  bool OutputToWindow(const MadeList& made);
+  bool OutputToClipBoard(const MadeList& made);
 
   void DisplayRandomFile();
   /// Asks for an existing list file; empty when the user cancelled.
   std::string GetRandomFileName();
 
  private:
-  bool isHelpPage(const std::string& path) const;
   std::string temporaryWindowFilePath();
 
   RandomizationSettings& m_settings;
@@ -53,7 +55,7 @@ class OutputDestinations : public ListingDestination {
   FileDialogState& m_cmDialog;
   QWidget* m_mainWindow;
   AlphaNumTable m_alphaNumChars;
-  std::optional<ListingFile> m_written;
+  std::optional<ListingFile> m_chosen;
 };
 
 }  // namespace sortilex

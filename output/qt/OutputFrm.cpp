@@ -14,7 +14,10 @@
 #include "uibase/PointerShape.h"
 #include "uibase/Twips.h"
 #include "util/AtomicFile.h"
-#include "generation/Verification.h"
+#include "generation/ListingFileSet.h"
+#include "generation/ListingOutput.h"
+#include "generation/ListingReport.h"
+#include "report/AllocationList.h"
 #include "util/FileRead.h"
 #include "util/Lines.h"
 #include "util/SortilexError.h"
@@ -120,6 +123,12 @@ void OutputFrm::SaveCmd_Click() {
       m_services.messages.showMessage(kMsgOnlyText);
       continue;
     }
+    // The copy and what goes beside it may not name the help page, nor one another.
+    if (fileSetCollision(listingSetPaths({*chosen}, SetCompanions{}),
+                         {m_services.folders.helpPagePath})) {
+      m_services.messages.showMessage(kMsgFileInUse);
+      continue;
+    }
     SaveToText(*chosen);
     return;
   }
@@ -127,27 +136,33 @@ void OutputFrm::SaveCmd_Click() {
 
 bool OutputFrm::SaveToText(const std::string& strFileName) {
   try {
-    // Read before writing: the target may be the shown file itself.
-    const std::string bytes = readFileBytes(m_path, kMaxShownBytes, kSource);
-    writeFileAtomically(
-        strFileName, [&](std::ostream& out) { out << bytes; }, kSource);
+    SetCompanions companions;
+    companions.records = m_made && m_writeRecord;
+    companions.reports = m_made && m_writeReport;
+    companions.reserved = {m_services.folders.helpPagePath};
+    SetListing copy;
+    copy.file = ListingFile{strFileName, ListingFormat::Window};
+    if (m_made) {
+      copy.bytes = listingBytes(*m_made, ListingFormat::Window);
+      copy.made = m_made.get();
+      copy.record = m_made->record;
+      if (companions.reports) {
+        copy.figures = listFigures(allocationListOf(m_made->list), m_made->list.seed);
+      }
+    } else {
+      // A file shown by View has no list behind it: it is copied as it is, and whatever
+      // described an earlier file of that name goes.
+      copy.bytes = readFileBytes(m_path, kMaxShownBytes, kSource);
+    }
+    writeListingSet({copy}, companions);
+  } catch (const FileInUseError&) {
+    m_services.messages.showMessage(kMsgFileInUse);
+    return false;
   } catch (const SortilexError& e) {
     m_services.messages.showErrorReport(e);
     return false;
   }
-  // The copy is complete; a record that cannot be written is reported and leaves it.
-  if (!m_record) return true;
-  try {
-    if (m_writeRecord) writeListingRecord(strFileName, ListingFormat::Window, *m_record);
-    if (m_writeReport) writeReportOfCopy(strFileName, ListingFormat::Window, *m_record);
-    return true;
-  } catch (const SortilexError& e) {
-    m_services.messages.showErrorReport(e);
-    return false;
-  } catch (const std::runtime_error& e) {
-    m_services.messages.showMessage(e.what());
-    return false;
-  }
+  return true;
 }
 
 void OutputFrm::done(int r) {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "output/ListingRecord.h"
+#include "generation/MadeList.h"
 
 #include "uibase/PlatformServices.h"
 
@@ -27,16 +28,17 @@ class OutputFrm : public QDialog {
   /// When on, the shown file is deleted as the window closes (the temporary window file).
   void setDeleteOnClose(bool on) { m_deleteOnClose = on; }
   const std::string& OutputFileName() const { return m_path; }
-  /// How the shown list was made: Save then writes a record and a report beside the copy, as
-  /// asked.
-  void setRecordInputs(const RecordInputs& inputs, bool record, bool report) {
-    m_record = inputs;
+  /// The list the window shows: Save then writes it with a record and a report beside the copy,
+  /// as asked, as one file set.
+  void setList(std::shared_ptr<const MadeList> made, bool record, bool report) {
+    m_made = std::move(made);
     m_writeRecord = record;
     m_writeReport = report;
   }
 
-  /// Copies the shown file to the path, replacing a file of that name; false after reporting
-  /// a failure.
+  /// Copies the shown list (or, for a file shown by View, the file) to the path, replacing a
+  /// file of that name and any record or report of an earlier list beside it; false after
+  /// reporting a failure.
   bool SaveToText(const std::string& strFileName);
 
  protected:
@@ -53,7 +55,7 @@ class OutputFrm : public QDialog {
   QPushButton* m_saveCmd = nullptr;
   std::string m_path;
   bool m_deleteOnClose = false;
-  std::optional<RecordInputs> m_record;
+  std::shared_ptr<const MadeList> m_made;
   bool m_writeRecord = false;
   bool m_writeReport = false;
 };

@@ -320,12 +320,13 @@ TEST(WalkBlocks, BlocksThatCannotBeBuiltRaise) {
   struct Case {
     BlockSchedule schedule;
     int number;
-    size_t eventsBefore;  // events delivered before the error
   };
+  // The list is made whole before any event: a block that cannot be built leaves no partial
+  // listing, not even the blocks before it.
   const Case cases[] = {
-      {{0, 0}, kErrSubscriptOutOfRange, 0},
-      {{0, 2, -1}, kErrSubscriptOutOfRange, 4},  // start, 2 cells, end of the first block
-      {{0, kMaxShuffleBlockSize + 1}, kErrOverflow, 1},
+      {{0, 0}, kErrSubscriptOutOfRange},
+      {{0, 2, -1}, kErrSubscriptOutOfRange},
+      {{0, kMaxShuffleBlockSize + 1}, kErrOverflow},
   };
   for (const Case& c : cases) {
     RandomizationSettings settings = groupSettings({"A", "B"}, 2);
@@ -337,7 +338,7 @@ TEST(WalkBlocks, BlocksThatCannotBeBuiltRaise) {
     RecordingListing listing;
     EXPECT_EQ(errorNumberOf([&] { WalkBlocks(settings, codes, random, messages, listing); }),
               c.number);
-    EXPECT_EQ(listing.events.size(), c.eventsBefore);
+    EXPECT_TRUE(listing.events.empty());
   }
 }
 

@@ -57,15 +57,18 @@ class ScriptedFrontEnd : public GenerationFrontEnd, private OptionsEditor {
   OptionsState* m_state = nullptr;
 };
 
-/// Records the walk, or fails as a destination can: a cancel, or an error raised midway.
+/// Records the list, or fails as a destination can: a cancel of its choice, or an error.
 class ScriptedDestination : public ListingDestination {
  public:
   explicit ScriptedDestination(EventLog& log) : m_log(log) {}
-  bool deliver(ListingJob job) override {
+  bool choose() override {
+    m_log.push_back("choose");
+    return !cancelled;
+  }
+  bool deliver(const MadeList& made) override {
     m_log.push_back("deliver");
     if (raise) throw fileAccessError("GenerateText", "disk full");
-    if (cancelled) return false;
-    WalkBlocks(job.settings, job.codes, job.random, job.messages, listing);
+    walkList(made.list, made.settings.Columns, listing);
     return true;
   }
   bool raise = false;
@@ -111,7 +114,8 @@ TEST_F(GenerationTest, AWholeListRunsEveryStepInOrderAndEndsWithTheReport) {
   EXPECT_TRUE(run());
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0], "options opened");
-  EXPECT_EQ(log[1], "deliver");
+  EXPECT_EQ(log[1], "choose");
+  EXPECT_EQ(log[2], "deliver");
   EXPECT_TRUE(frontEnd.loadingWhileShown);
   EXPECT_FALSE(options.loading());
   EXPECT_EQ(settings.CodeLength, OptionsState::codeLengthMinimum(8));
@@ -151,7 +155,7 @@ TEST_F(GenerationTest, RefusalsAndCancelsEndTheCommandWithoutAList) {
         "focus:EqBlockSizeTxt"}},
       {"destination cancelled",
        [](GenerationTest& t) { t.destination.cancelled = true; },
-       {"options opened", "deliver"}},
+       {"options opened", "choose"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,10 +37,8 @@ StratumFactor factor(std::string name, std::vector<std::string> levels, std::str
 class MemoryDestination : public ListingDestination {
  public:
   explicit MemoryDestination(ListingFormat format) : m_format(format) {}
-  bool deliver(ListingJob job) override {
-    std::ostringstream out;
-    writeListingAs(m_format, out, job);
-    bytes = out.str();
+  bool deliver(const MadeList& made) override {
+    bytes = listingBytes(made, m_format);
     return true;
   }
   std::string bytes;
@@ -270,11 +268,7 @@ TEST_F(StratifiedListsTest, StratifiedAndCsvListsVerifyAndAChangedStratumIsFound
     class FileDestination : public ListingDestination {
      public:
       explicit FileDestination(std::string path) : m_path(std::move(path)) {}
-      bool deliver(ListingJob job) override {
-        writeListingFileAs(*fileFormatForPath(m_path), m_path, job);
-        return true;
-      }
-      std::optional<ListingFile> writtenFile() const override {
+      std::optional<ListingFile> file() const override {
         return ListingFile{m_path, *fileFormatForPath(m_path)};
       }
 

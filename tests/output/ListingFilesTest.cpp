@@ -63,7 +63,7 @@ class ListingWalkTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_folder); }
 
-  ListingJob job() { return {m_settings, m_codes, m_random, m_messages}; }
+  RandomList list() { return makeScheduleList(m_settings, m_codes, m_random, m_messages); }
 
   RandomizationSettings m_settings;
   SubjectCodes m_codes;
@@ -76,14 +76,15 @@ class ListingWalkTest : public ::testing::Test {
 TEST_F(ListingWalkTest, EveryRenderingListsEverySubjectOnceAndClosesEachBlock) {
   struct Case {
     const char* name;
-    std::function<std::string(ListingJob)> render;
+    std::function<std::string(const RandomList&, const ListingLayout&)> render;
     std::string blockEnd;
     std::string firstName;  // how group 1's name appears
   };
-  const auto viaStream = [](void (*write)(std::ostream&, ListingJob)) {
-    return [write](ListingJob job) {
+  const auto viaStream = [](void (*write)(std::ostream&, const RandomList&,
+                                          const ListingLayout&)) {
+    return [write](const RandomList& list, const ListingLayout& layout) {
       std::ostringstream out;
-      write(out, job);
+      write(out, list, layout);
       return out.str();
     };
   };
@@ -95,7 +96,7 @@ TEST_F(ListingWalkTest, EveryRenderingListsEverySubjectOnceAndClosesEachBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = c.render(job());
+    const std::string text = c.render(list(), ListingLayout::of(m_settings));
     for (size_t s = 1; s < m_codes.size(); ++s) EXPECT_EQ(countOf(text, m_codes[s]), 1u) << s;
     EXPECT_EQ(countOf(text, c.blockEnd), 2u);
     // Balanced fill: block of 4 gives 2 + 2, block of 3 gives group 1 twice.
@@ -104,45 +105,6 @@ TEST_F(ListingWalkTest, EveryRenderingListsEverySubjectOnceAndClosesEachBlock) {
   }
 }
 
-TEST_F(ListingWalkTest, FilesHoldExactlyTheStreamRenderingAndReplaceEarlierOnes) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string&, ListingJob)> writeFile;
-    void (*writeStream)(std::ostream&, ListingJob);
-  };
-  const Case cases[] = {
-      {"GenerateText", GenerateText, writeTextListing},
-      {"GenerateHtm", GenerateHtm, writeHtmlListing},
-      {"writeWindowFile", writeWindowFile, writeWindowListing},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path target = m_folder / "list";
-    std::ofstream(target, std::ios::binary) << std::string(5000, 'x');
-    m_random.setSeed(11);
-    c.writeFile(target.string(), job());
-    m_random.setSeed(11);
-    std::ostringstream expected;
-    c.writeStream(expected, job());
-    EXPECT_EQ(readAll(target), expected.str());
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
-  }
-}
-
-TEST_F(ListingWalkTest, ErrorInsideTheWalkLeavesEarlierFile) {
-  m_settings.Schedule = {0, 4, 0};  // a block of no subjects cannot be built
-  const fs::path target = m_folder / "list.htm";
-  std::ofstream(target, std::ios::binary) << "earlier";
-  try {
-    GenerateHtm(target.string(), job());
-    FAIL() << "no error raised";
-  } catch (const SortilexError& error) {
-    EXPECT_EQ(error.number(), kErrSubscriptOutOfRange);
-    EXPECT_EQ(error.source(), "WalkBlocks");
-  }
-  EXPECT_EQ(readAll(target), "earlier");
-  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
-}
 
 }  // namespace
 }  // namespace sortilex

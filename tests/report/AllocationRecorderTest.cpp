@@ -28,24 +28,7 @@ class CodeToGroup : public ListingSink {
   std::map<std::string, std::string> groups;
 };
 
-class BothSinks : public ListingSink {
- public:
-  BothSinks(ListingSink& a, ListingSink& b) : m_a(a), m_b(b) {}
-  void blockStart(int n) override { m_a.blockStart(n), m_b.blockStart(n); }
-  void cell(int c, std::string_view code, std::string_view group) override {
-    m_a.cell(c, code, group);
-    m_b.cell(c, code, group);
-  }
-  void blankCell(int c) override { m_a.blankCell(c), m_b.blankCell(c); }
-  void newRow() override { m_a.newRow(), m_b.newRow(); }
-  void blockEnd(int n, bool last) override { m_a.blockEnd(n, last), m_b.blockEnd(n, last); }
-
- private:
-  ListingSink& m_a;
-  ListingSink& m_b;
-};
-
-TEST(AllocationRecorder, RecordsTheWalkInSubjectOrder) {
+TEST(AllocationListOf, ReadsTheMadeListInSubjectOrder) {
   struct Case {
     std::vector<std::string> names;
     int16_t columns;
@@ -75,12 +58,11 @@ TEST(AllocationRecorder, RecordsTheWalkInSubjectOrder) {
     RandomSource random(clock);
     testing::RecordingMessages messages;
     const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
-    AllocationRecorder recorder(settings);
+    const RandomList made = makeScheduleList(settings, codes, random, messages);
     CodeToGroup truth;
-    BothSinks both(recorder, truth);
-    WalkBlocks(settings, codes, random, messages, both);
+    walkList(made, settings.Columns, truth);
 
-    const AllocationList& list = recorder.list();
+    const AllocationList list = allocationListOf(made);
     EXPECT_EQ(list.groupNames, c.names);
     ASSERT_EQ(list.blocks.size(), c.sizes.size());
     auto expected = truth.groups.begin();
@@ -108,27 +90,22 @@ TEST(AllocationRecorder, RecordsTheWalkInSubjectOrder) {
   }
 }
 
-TEST(AllocationRecorder, BlocksBelongToTheCurrentStratum) {
-  RandomizationSettings settings;
-  settings.GroupNames = {"A", "B"};
-  settings.Columns = 2;
-  AllocationRecorder recorder(settings);
-  const auto block = [&](int n) {
-    recorder.blockStart(n);
-    recorder.cell(1, "1", "A");
-    recorder.cell(2, "2", "B");
-    recorder.blockEnd(n, false);
-  };
-  recorder.beginStratum("Sex = F");
-  block(1);
-  block(2);
-  recorder.beginStratum("Sex = M");
-  block(1);
-  const AllocationList& list = recorder.list();
-  ASSERT_EQ(list.strata.size(), 2u);
+TEST(AllocationListOf, BlocksBelongToTheirStratumAndRepeatedNamesToTheirFirstRow) {
+  RandomList made;
+  made.groupNames = {"A", "B", "A"};
+  made.codes = {"", "1", "2", "3", "4", "5", "6"};
+  made.strata = {ListStratum{"Sex = F", {0}}, ListStratum{"Sex = M", {1}}};
+  made.blocks = {ListBlock{0, 1, 1, {1, 2}, {}}, ListBlock{0, 2, 3, {3, 2}, {}},
+                 ListBlock{1, 1, 5, {2, 3}, 0.5f}};
+  const AllocationList list = allocationListOf(made);
+  EXPECT_EQ(list.strata, (std::vector<std::string>{"Sex = F", "Sex = M"}));
+  ASSERT_EQ(list.blocks.size(), 3u);
   EXPECT_EQ(list.blocks[0].stratum, 0);
   EXPECT_EQ(list.blocks[1].stratum, 0);
   EXPECT_EQ(list.blocks[2].stratum, 1);
+  EXPECT_EQ(list.blocks[1].groupRows, (std::vector<int16_t>{1, 2}));
+  EXPECT_EQ(list.blocks[2].runsPValue, 0.5f);
+  EXPECT_EQ(list.subjects(), 6);
 }
 
 }  // namespace

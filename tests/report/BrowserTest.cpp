@@ -120,10 +120,10 @@ TEST_F(ReportInBrowser, FiguresAndPlotsRenderWithoutConsoleErrors) {
   RandomSource random(clock);
   testing::RecordingMessages messages;
   const SubjectCodes codes = CreateCodeArr(settings, random, BuildAlphaNumChar());
-  AllocationRecorder recorder(settings);
-  WalkBlocks(settings, codes, random, messages, recorder);
+  const AllocationList list =
+      allocationListOf(makeScheduleList(settings, codes, random, messages));
   std::mt19937_64 generator(5);
-  const BalanceFigures figures = computeBalanceFigures(recorder.list(), generator);
+  const BalanceFigures figures = computeBalanceFigures(list, generator);
   ReportInputs inputs;
   inputs.listingName = "three-arms.htm";
   inputs.settingsSummary = {"3 groups", "60 subjects", "Block sizes drawn from 6,12"};
@@ -132,7 +132,7 @@ TEST_F(ReportInBrowser, FiguresAndPlotsRenderWithoutConsoleErrors) {
   inputs.generatorVersion = "1";
   inputs.listingSha256 = std::string(64, 'f');
   std::ostringstream page;
-  writeReportPage(page, inputs, recorder.list(), figures);
+  writeReportPage(page, inputs, list, figures);
   write("report.htm", page.str());
 
   const std::string dom = browse("report.htm", "--dump-dom", "dom");

@@ -1,7 +1,8 @@
 // Crash safety of saves: a process killed (SIGKILL) at any point while it replaces an existing
 // list or settings file leaves the target either as it was or complete and new, never torn or
-// empty. Kills land at many points spread over the whole save. SIGINT, SIGTERM and SIGHUP leave
-// no temporary file either; those SIGKILL leaves go at a later save once they are an hour old.
+// empty, and the record and report beside a listing either describe it or are gone. Kills land
+// at many points spread over the whole save. SIGINT, SIGTERM and SIGHUP leave no temporary file
+// either; those SIGKILL leaves go at a later save once they are an hour old.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "generation/ListingReport.h"
+#include "generation/Verification.h"
 #include "output/ListingRecord.h"
 #include "settings/SettingsFile.h"
 #include "tests/robustness/BuildKind.h"
@@ -88,6 +91,25 @@ std::chrono::microseconds killMoment(int i, int points, Clock::duration save) {
   return span * i / points;
 }
 
+// What a kill may leave beside a listing: its own record and report, or none. verify then says
+// verified, or that the record is missing; never a mismatch.
+void expectSetDescribesItsListing(const fs::path& listing, int point) {
+  SCOPED_TRACE("point " + std::to_string(point));
+  const std::string bytes = readAll(listing);
+  const Verification verified = verifyListing(listing.string(), "");
+  if (fs::exists(recordPathFor(listing.string()))) {
+    EXPECT_EQ(verified.status, 0) << verified.message;
+  } else {
+    EXPECT_EQ(verified.status, 2) << verified.message;
+    EXPECT_NE(verified.message.find("cannot read the record"), std::string::npos)
+        << verified.message;
+  }
+  const std::string report = readAll(reportPathFor(listing.string()));
+  if (!report.empty()) {
+    EXPECT_NE(report.find(sha256Hex(bytes)), std::string::npos);
+  }
+}
+
 class ListCrashSafety : public CrashSafety {
  protected:
   void SetUp() override {
@@ -109,6 +131,8 @@ class ListCrashSafety : public CrashSafety {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     m_oldList = readAll(m_target);
     m_oldRecord = readAll(recordPathFor(m_target.string()));
+    m_oldReport = readAll(reportPathFor(m_target.string()));
+    ASSERT_FALSE(m_oldReport.empty());
     const auto started = Clock::now();
     run = testing::runCli({"--seed", "2", "-o", reference.string(), m_settings.string()});
     m_save = Clock::now() - started;
@@ -156,20 +180,21 @@ class ListCrashSafety : public CrashSafety {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "point " << i;
       }
       const std::string now = readAll(m_target);
-      // The record follows its listing: never torn, never the new one beside the old list.
+      // The record follows its listing: never torn, never one list's beside the other.
       const std::string recordSha = recordedSha(m_target);
       if (now == m_oldList) {
         ++outcome.keptOld;
-        EXPECT_EQ(recordSha, sha256Hex(m_oldList)) << "point " << i;
+        EXPECT_TRUE(recordSha.empty() || recordSha == sha256Hex(m_oldList)) << "point " << i;
       } else if (now == m_newList) {
         ++outcome.becameNew;
-        EXPECT_TRUE(recordSha == sha256Hex(m_oldList) || recordSha == sha256Hex(m_newList))
-            << "point " << i;
+        EXPECT_TRUE(recordSha.empty() || recordSha == sha256Hex(m_newList)) << "point " << i;
       } else {
         ADD_FAILURE() << "point " << i << ": torn list of " << now.size() << " bytes";
       }
+      if (sig == SIGKILL) expectSetDescribesItsListing(m_target, i);
       writeAll(m_target, m_oldList);
       writeAll(recordPathFor(m_target.string()), m_oldRecord);
+      writeAll(reportPathFor(m_target.string()), m_oldReport);
     }
     EXPECT_EQ(outcome.keptOld + outcome.becameNew, points);
     EXPECT_GT(outcome.keptOld, 0);
@@ -182,6 +207,7 @@ class ListCrashSafety : public CrashSafety {
   std::string m_oldList;
   std::string m_newList;
   std::string m_oldRecord;
+  std::string m_oldReport;
   Clock::duration m_save{};
 };
 
@@ -218,6 +244,71 @@ TEST_F(ListCrashSafety, InterruptedListWriterLeavesNoTemporaryFile) {
     EXPECT_GT(outcome.endedBySignal, 0);
     EXPECT_EQ(stray, 0);
   }
+}
+
+// A REDCap pair is one set: killed anywhere in an export over an earlier pair, each table
+// verifies with its own record or has none, and a record names the table beside it as its pair.
+TEST_F(ListCrashSafety, KilledRedcapExportLeavesEachTableWithItsOwnRecordOrNone) {
+  const fs::path prefix = m_dir / "alloc";
+  const std::vector<std::string> tables = {prefix.string() + "_production.csv",
+                                           prefix.string() + "_development.csv"};
+  const auto exportArgs = [&](const char* seed) {
+    return std::vector<std::string>{"redcap", m_settings.string(), "--field", "arm", "-o",
+                                    prefix.string(), "--seed", seed};
+  };
+  auto run = testing::runCli(exportArgs("1"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::pair<fs::path, std::string>> oldSet;
+  for (const std::string& table : tables) {
+    for (const std::string& path :
+         {table, recordPathFor(table), reportPathFor(table)}) {
+      oldSet.emplace_back(path, readAll(path));
+      ASSERT_FALSE(oldSet.back().second.empty()) << path;
+    }
+  }
+  const auto started = Clock::now();
+  run = testing::runCli(exportArgs("2"));
+  const auto save = Clock::now() - started;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const auto& [path, bytes] : oldSet) writeAll(path, bytes);
+
+  const std::string cli = SORTILEX_CLI_PATH;
+  std::vector<std::string> args = exportArgs("2");
+  args.insert(args.begin(), cli);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  constexpr int kPoints = 60;
+  int withoutRecords = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execv(cli.c_str(), argv.data());
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(killMoment(i, kPoints, save));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    for (size_t t = 0; t < tables.size(); ++t) {
+      expectSetDescribesItsListing(tables[t], i);
+      const std::string record = readAll(recordPathFor(tables[t]));
+      if (record.empty()) {
+        ++withoutRecords;
+        continue;
+      }
+      const ListingRecord parsed = parseListingRecord(record);
+      ASSERT_TRUE(parsed.pairedSha256) << "point " << i;
+      EXPECT_EQ(*parsed.pairedSha256, sha256Hex(readAll(tables[1 - t]))) << "point " << i;
+    }
+    for (const auto& [path, bytes] : oldSet) writeAll(path, bytes);
+  }
+  std::cout << "redcap: " << kPoints << " kill points, " << withoutRecords
+            << " tables left without a record\n";
+  // Whatever else the kills left is a save's hidden temporary file.
+  strayTemporaries({"crash.stg", "alloc_production.csv", "alloc_development.csv",
+                    "alloc_production.csv.record.json", "alloc_development.csv.record.json",
+                    "alloc_production.csv.report.htm", "alloc_development.csv.report.htm",
+                    "list.txt", "list.txt.record.json", "list.txt.report.htm"});
 }
 
 // Every save runs in a child process: the temporary file names come from a process-wide

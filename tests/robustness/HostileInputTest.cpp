@@ -404,14 +404,15 @@ const HostileCase kCases[] = {
      .readerFails = false,
      .listName = kLongestName,
      .files = {kLongestName, "in.stg"}},
-    // Its record's name would be longer than a name can be: reported, the list stays.
+    // Its record's name would be longer than a name can be: the set is refused before anything
+    // is written, so no listing stands without the record that was asked for.
     {.name = "output a name of 255 bytes with a record",
      .settings = validFile,
      .exitCode = 1,
      .message = "File name too long",
      .readerFails = false,
      .listName = kLongestName,
-     .files = {kLongestName, "in.stg"}},
+     .files = {"in.stg"}},
     {.name = "output write-protected",
      .settings = validFile,
      .exitCode = 1,

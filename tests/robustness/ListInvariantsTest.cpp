@@ -339,43 +339,29 @@ TEST(ListInvariants, HoldForSeededSettingsAcrossTheOptionSpace) {
     }
     const SubjectCodes codes = CreateCodeArr(s, random, table);
 
-    // Every rendering runs its own walk; each starts from the same random state, so all of them
-    // must show the allocation that the recording walk saw.
-    const RandomSource start = random;
-    const auto walk = [&](auto&& render) {
-      RandomSource r = start;
-      s.MinPValue = 1.0f;
-      s.MaxPValue = 0.0f;
-      return render(ListingJob{s, codes, r, messages});
-    };
-    RecordingListing recording;
+    // The list is made once; every rendering reads it, so all of them must show the
+    // allocation that the recording walk of the same list saw.
+    RandomList list;
     try {
-      walk([&](ListingJob job) {
-        WalkBlocks(job.settings, job.codes, job.random, job.messages, recording);
-        return 0;
-      });
+      list = makeScheduleList(s, codes, random, messages);
     } catch (const SortilexError& e) {
       ADD_FAILURE() << "walk failed after the generation check: " << e.description();
       continue;
     }
+    s.MinPValue = list.minPValue;
+    s.MaxPValue = list.maxPValue;
+    RecordingListing recording;
+    walkList(list, s.Columns, recording);
     ++outcomes["generated"];
     checkList(s, codes, recording.blocks);
 
     const Allocation expected = recording.entries();
+    const ListingLayout layout = ListingLayout::of(s);
     std::ostringstream text, window, html;
-    walk([&](ListingJob job) {
-      writeTextListing(text, job);
-      return 0;
-    });
-    walk([&](ListingJob job) {
-      writeWindowListing(window, job);
-      return 0;
-    });
-    walk([&](ListingJob job) {
-      writeHtmlListing(html, job);
-      return 0;
-    });
-    const std::string clipboard = walk([&](ListingJob job) { return clipboardListingText(job); });
+    writeTextListing(text, list, layout);
+    writeWindowListing(window, list, layout);
+    writeHtmlListing(html, list, layout);
+    const std::string clipboard = clipboardListingText(list, layout);
     EXPECT_EQ(readPlainText(text.str()), expected) << "text listing";
     EXPECT_EQ(readPlainText(window.str()), expected) << "window listing";
     EXPECT_EQ(readClipboard(clipboard, static_cast<size_t>(s.CodeLength), s.GroupNames), expected)

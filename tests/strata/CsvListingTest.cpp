@@ -15,7 +15,7 @@ namespace {
 
 using testing::plainCsvRows;
 using testing::walkSettings;
-using testing::walkStrata;
+using testing::strataList;
 
 TEST(CsvField, QuotesOnlyWhatMustBeQuoted) {
   const std::pair<std::string, std::string> cases[] = {
@@ -35,24 +35,15 @@ TEST(CsvField, QuotesOnlyWhatMustBeQuoted) {
   EXPECT_EQ(csvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
 }
 
-// Two columns, one block of three whose cells arrive as 001 A, 003 B, a new row, 002 B and a
-// blank cell: the rows come in list order, names quoted, CR LF, no byte order mark.
+// A list of two blocks, names that need quotes: the rows come in list order, CR LF, no byte
+// order mark; a repeated name is one group number.
 TEST(CsvListing, WritesTheHeaderAndOneRowPerSubjectInListOrder) {
-  RandomizationSettings settings =
-      walkSettings({"Drug, \"new\"", "Drug, \"new\"", "Placebo"}, {}, 2);
+  RandomList list;
+  list.groupNames = {"Drug, \"new\"", "Drug, \"new\"", "Placebo"};
+  list.codes = {"", "001", "002", "003", "004", "005"};
+  list.blocks = {ListBlock{0, 1, 1, {2, 3, 3}, {}}, ListBlock{0, 2, 4, {3, 1}, {}}};
   std::ostringstream out;
-  CsvListing csv(out, settings, Stratification{});
-  csv.blockStart(1);
-  csv.cell(1, "001", settings.GroupNames[0]);
-  csv.cell(2, "003", "Placebo");
-  csv.newRow();
-  csv.cell(1, "002", "Placebo");
-  csv.blankCell(2);
-  csv.blockEnd(1, false);
-  csv.blockStart(2);
-  csv.cell(1, "004", "Placebo");
-  csv.cell(2, "005", "Drug, \"new\"");
-  csv.blockEnd(2, true);
+  writeCsvListing(out, list, Stratification{});
   EXPECT_EQ(out.str(),
             "block,block_size,position,subject,code,group_number,group\r\n"
             "1,3,1,1,001,1,\"Drug, \"\"new\"\"\"\r\n"
@@ -62,19 +53,15 @@ TEST(CsvListing, WritesTheHeaderAndOneRowPerSubjectInListOrder) {
             "2,2,2,5,005,1,\"Drug, \"\"new\"\"\"\r\n");
 }
 
-TEST(CsvListing, RefusesEventsThatAreNoWalkOfTheSettings) {
-  RandomizationSettings settings = walkSettings({"A", "B"}, {}, 2);
-  std::ostringstream out;
-  CsvListing csv(out, settings, Stratification{});
-  csv.blockStart(1);
-  EXPECT_THROW(csv.cell(1, "001", "C"), SortilexError);  // no such group
-  csv.cell(1, "001", "A");
-  EXPECT_THROW(csv.blockEnd(1, true), SortilexError);  // half a row
-
-  Stratification strata{{StratumFactor{"Site", "", false, {{"X", ""}, {"Y", ""}}}}};
-  CsvListing stratified(out, settings, strata);
-  EXPECT_THROW(stratified.blockStart(1), SortilexError);  // no stratum begun
-  EXPECT_THROW(stratified.beginStratum(3), SortilexError);
+TEST(CsvListing, RefusesAListThatIsNotOneOfItsGroups) {
+  RandomList list;
+  list.groupNames = {"A", "B"};
+  list.codes = {"", "001", "002"};
+  for (const std::vector<int16_t>& groups : {std::vector<int16_t>{1, 3}, {0, 1}}) {
+    list.blocks = {ListBlock{0, 1, 1, groups, {}}};
+    std::ostringstream out;
+    EXPECT_THROW(writeCsvListing(out, list, Stratification{}), SortilexError);
+  }
 }
 
 // A real walk of two strata in three columns (blocks of 4 and 6 leave blank cells).
@@ -84,8 +71,7 @@ TEST(CsvListing, StratifiedListHasStratumAndFactorColumns) {
       {StratumFactor{"Site, main", "", false, {{"North", ""}, {"South", ""}}},
        StratumFactor{"Sex", "", false, {{"F", ""}, {"M", ""}}}}};
   std::ostringstream out;
-  CsvListing csv(out, settings, strata);
-  walkStrata(settings, strata, 42, {&csv});
+  writeCsvListing(out, strataList(settings, strata, 42), strata);
   const std::string text = out.str();
   const std::string header =
       "stratum,\"Site, main\",Sex,block,block_size,position,subject,code,group_number,group\r\n";
@@ -129,8 +115,7 @@ TEST(CsvListing, GroupNumbersFollowTheFirstOccurrenceOfEachName) {
   RandomizationSettings settings = walkSettings({"B", "A", "B", "C"}, {8}, 4);
   EXPECT_EQ(distinctGroupNames(settings), (std::vector<std::string>{"B", "A", "C"}));
   std::ostringstream out;
-  CsvListing csv(out, settings, Stratification{});
-  walkStrata(settings, Stratification{}, 7, {&csv});
+  writeCsvListing(out, strataList(settings, Stratification{}, 7), Stratification{});
   const auto rows = plainCsvRows(out.str());
   ASSERT_EQ(rows.size(), 9u);
   const std::map<std::string, std::string> number = {{"B", "1"}, {"A", "2"}, {"C", "3"}};

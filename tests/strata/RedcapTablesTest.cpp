@@ -14,7 +14,7 @@ namespace {
 
 using testing::plainCsvRows;
 using testing::walkSettings;
-using testing::walkStrata;
+using testing::strataList;
 
 StratumFactor factor(std::string name, std::string field, std::vector<StratumLevel> levels,
                      bool dataAccessGroup = false) {
@@ -36,9 +36,9 @@ TEST(RedcapTable, ColumnsAndRawCodesFollowTheListing) {
   ASSERT_FALSE(redcapTablesProblem(model.strata, distinctGroupNames(model.settings), model.codes));
   std::ostringstream table;
   std::ostringstream listing;
-  RedcapTable redcap(table, model.settings, model.strata, model.codes);
-  CsvListing csv(listing, model.settings, model.strata);
-  walkStrata(model.settings, model.strata, 42, {&redcap, &csv});
+  const RandomList list = strataList(model.settings, model.strata, 42);
+  writeRedcapTable(table, list, model.strata, model.codes);
+  writeCsvListing(listing, list, model.strata);
 
   const auto rows = plainCsvRows(table.str());
   const auto listed = plainCsvRows(listing.str());
@@ -62,8 +62,8 @@ TEST(RedcapTable, DevelopmentAndProductionTablesDiffer) {
   TwoFactorsAndASite model;
   auto tableOf = [&model](uint64_t seed) {
     std::ostringstream out;
-    RedcapTable table(out, model.settings, model.strata, model.codes);
-    walkStrata(model.settings, model.strata, seed, {&table});
+    writeRedcapTable(out, strataList(model.settings, model.strata, seed), model.strata,
+                     model.codes);
     return out.str();
   };
   const uint64_t seed = 20261218;
@@ -87,8 +87,7 @@ TEST(RedcapTable, WithoutStrataOnlyTheRandomisationField) {
   RandomizationSettings settings = walkSettings({"A", "B"}, {4}, 2);
   const RedcapCodes codes{"rand_group", {"10", "20"}};
   std::ostringstream out;
-  RedcapTable table(out, settings, Stratification{}, codes);
-  walkStrata(settings, Stratification{}, 1, {&table});
+  writeRedcapTable(out, strataList(settings, Stratification{}, 1), Stratification{}, codes);
   const auto rows = plainCsvRows(out.str());
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], std::vector<std::string>{"rand_group"});

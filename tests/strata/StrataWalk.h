@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/Clock.h"
 #include "engine/SubjectCodes.h"
 #include "strata/StratumSeed.h"
+#include "engine/RandomList.h"
 #include "strata/SubjectRows.h"
 #include "tests/support/RecordingMessages.h"
 
@@ -28,49 +30,28 @@ inline RandomizationSettings walkSettings(std::vector<std::string> names,
   return settings;
 }
 
-/// Feeds every sink the walk of each stratum in turn, as a stratified list is made: the
-/// schedule in every stratum, codes running on over the strata, stream k from stratum k's
-/// seed. Without factors, one walk from the list seed itself.
-inline void walkStrata(RandomizationSettings& settings, const Stratification& strata, uint64_t seed,
-                       std::vector<SubjectRows*> sinks) {
-  class Fan : public ListingSink {
-   public:
-    explicit Fan(std::vector<SubjectRows*> sinks) : m_sinks(std::move(sinks)) {}
-    void blockStart(int n) override {
-      for (ListingSink* s : m_sinks) s->blockStart(n);
-    }
-    void cell(int c, std::string_view code, std::string_view group) override {
-      for (ListingSink* s : m_sinks) s->cell(c, code, group);
-    }
-    void blankCell(int c) override {
-      for (ListingSink* s : m_sinks) s->blankCell(c);
-    }
-    void newRow() override {
-      for (ListingSink* s : m_sinks) s->newRow();
-    }
-    void blockEnd(int n, bool last) override {
-      for (ListingSink* s : m_sinks) s->blockEnd(n, last);
-    }
-
-   private:
-    std::vector<SubjectRows*> m_sinks;
-  } fan(sinks);
+/// The list of each stratum's walk in turn, as a stratified list is made: the schedule in
+/// every stratum, codes running on over the strata, stream k from stratum k's seed. Without
+/// factors, one walk from the list seed itself.
+inline RandomList strataList(const RandomizationSettings& settings, const Stratification& strata,
+                             uint64_t seed) {
   const int strataCount = static_cast<int>(strata.strataCount());
   const int perStratum = SumArr(settings.Schedule);
-  int offset = 0;
+  SubjectCodes codes{""};
+  for (int s = 1; s <= perStratum * strataCount; ++s) codes.push_back(ZeroPad(std::to_string(s), 3));
+  FixedClock clock;
+  std::vector<std::unique_ptr<RandomSource>> streams;
+  std::vector<WalkPart> parts;
   for (int k = 1; k <= strataCount; ++k) {
-    if (strata.stratified()) {
-      for (SubjectRows* s : sinks) s->beginStratum(k);
-    }
-    SubjectCodes codes{""};
-    for (int s = 1; s <= perStratum; ++s) codes.push_back(ZeroPad(std::to_string(offset + s), 3));
-    offset += perStratum;
-    FixedClock clock;
-    RandomSource random(clock);
-    random.setSeed(strata.stratified() ? stratumSeed(seed, static_cast<uint32_t>(k)) : seed);
-    RecordingMessages messages;
-    WalkBlocks(settings, codes, random, messages, fan);
+    streams.push_back(std::make_unique<RandomSource>(clock));
+    streams.back()->setSeed(strata.stratified() ? stratumSeed(seed, static_cast<uint32_t>(k))
+                                                : seed);
+    parts.push_back(WalkPart{settings.Schedule, streams.back().get(),
+                             strata.stratified() ? strata.label(k) : std::string(),
+                             strata.stratified() ? strata.levelsOf(k) : std::vector<int>{}});
   }
+  RecordingMessages messages;
+  return makeRandomList(settings, seed, codes, parts, strata.stratified(), messages, nullptr);
 }
 
 /// The records of CSV text without quoted fields, split at commas; the CR LF ends are checked.

@@ -48,7 +48,7 @@ class DestinationsTest : public ::testing::Test {
   FileDialogState cmDialog;
   OutputDestinations destinations{settings, env.services, cmDialog, nullptr};
   SubjectCodes codes;
-  ListingJob job{settings, codes, env.random, env.messages};
+  MadeList made() { return MadeList{makeScheduleList(settings, codes, env.random, env.messages), settings, {}}; }
   std::string shownPath, shownText;
   bool shownFileExisted = false;
 };
@@ -56,23 +56,24 @@ class DestinationsTest : public ::testing::Test {
 TEST_F(DestinationsTest, ToFileWritesTheListingItsNameAsksForAndOpensIt) {
   struct Case {
     const char* name;
-    const char* marker;  // something only that listing holds
+    ListingFormat format;
   };
-  const Case cases[] = {
-      {"list.htm", "<table"},
-      {"LIST.TXT", "===="},
-      {"Mixed.Htm", "<hr>"},
-      {"list.csv", "block,block_size,position,subject,code,group_number,group\r\n"}};
+  const Case cases[] = {{"list.htm", ListingFormat::Html},
+                        {"LIST.TXT", ListingFormat::Text},
+                        {"Mixed.Htm", ListingFormat::Html},
+                        {"list.csv", ListingFormat::Csv}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = env.path(c.name);
     env.fileDialogs.answers = {path};
     env.shell.opened.clear();
-    EXPECT_TRUE(destinations.deliver(job));
-    EXPECT_NE(testing::FakeServices::readFile(path).find(c.marker), std::string::npos);
-    ASSERT_TRUE(destinations.writtenFile());
-    EXPECT_EQ(destinations.writtenFile()->path, path);
-    // The file opens once its record is written, at the end of the delivery.
+    // The file is chosen before the list is made; the generation writes it.
+    EXPECT_TRUE(destinations.choose());
+    ASSERT_TRUE(destinations.file());
+    EXPECT_EQ(destinations.file()->path, path);
+    EXPECT_EQ(destinations.file()->format, c.format);
+    EXPECT_FALSE(fs::exists(path));
+    // The file opens once its companions are written, at the end of the command.
     EXPECT_TRUE(env.shell.opened.empty());
     destinations.finish();
     EXPECT_EQ(env.shell.opened, std::vector<std::string>{path});
@@ -100,11 +101,11 @@ TEST_F(DestinationsTest, ToFileRefusesTheHelpPageInAnySpellingAndOtherKinds) {
                              env.path("link.htm"),
                              env.path("list.html"),
                              good};
-  const bool delivered = destinations.OutputToFile(job);
+  const bool chosen = destinations.choose();
   destinations.finish();
   fs::current_path(before);
 
-  EXPECT_TRUE(delivered);
+  EXPECT_TRUE(chosen);
   EXPECT_EQ(env.messages.texts(),
             (std::vector<std::string>{kMsgFileInUse, kMsgFileInUse, kMsgFileInUse, kMsgFileInUse,
                                       kMsgOnlyHtmOrText}));
@@ -120,31 +121,42 @@ TEST_F(DestinationsTest, ToFileRefusesTheHelpPageInAnySpellingAndOtherKinds) {
   EXPECT_FALSE(fs::exists(env.path("list.html")));
 }
 
-TEST_F(DestinationsTest, ToFileCancelOrAWriteFailureOpensNothing) {
+TEST_F(DestinationsTest, ToFileCancelChoosesNothingAndOpensNothing) {
   env.fileDialogs.answers = {std::nullopt};
-  EXPECT_FALSE(destinations.OutputToFile(job));
+  EXPECT_FALSE(destinations.choose());
+  EXPECT_FALSE(destinations.file());
+  destinations.finish();
   EXPECT_TRUE(env.messages.shown.empty());
-
-  env.fileDialogs.answers = {env.path("missing-folder/list.htm")};
-  // The generation reports what the writer raised.
-  EXPECT_THROW(destinations.OutputToFile(job), SortilexError);
   EXPECT_TRUE(env.shell.opened.empty());
   EXPECT_TRUE(writtenFiles().empty());
 }
 
+TEST_F(DestinationsTest, ToFileRefusesANameWhoseCompanionsWouldBeTheHelpPage) {
+  // "randomization" + ".report.htm" is no help page, but a listing named after the help page's
+  // own name less a companion's suffix would put a companion on it.
+  const std::string help = env.services.folders.helpPagePath;
+  const std::string clash = help.substr(0, help.size() - std::string(".report.htm").size());
+  fs::rename(help, clash + ".report.htm");
+  env.services.folders.helpPagePath = clash + ".report.htm";
+  env.fileDialogs.answers = {clash, env.path("fine.txt")};
+  EXPECT_TRUE(destinations.choose());
+  EXPECT_EQ(env.messages.texts(), std::vector<std::string>{kMsgFileInUse});
+  EXPECT_EQ(destinations.file()->path, env.path("fine.txt"));
+}
+
 TEST_F(DestinationsTest, ToClipboardCopiesAndReportsOnlyACopyThatWentThrough) {
-  EXPECT_TRUE(destinations.OutputToClipBoard(job));
+  EXPECT_TRUE(destinations.OutputToClipBoard(made()));
   ASSERT_EQ(env.clipboard.copied.size(), 1u);
   EXPECT_NE(env.clipboard.copied[0].find("Placebo"), std::string::npos);
   EXPECT_EQ(env.messages.texts(), std::vector<std::string>{kMsgCopiedToClipboard});
 
   env.clipboard.succeed = false;
-  EXPECT_FALSE(destinations.OutputToClipBoard(job));
+  EXPECT_FALSE(destinations.OutputToClipBoard(made()));
   EXPECT_EQ(env.messages.shown.size(), 1u);
 }
 
 TEST_F(DestinationsTest, ToWindowShowsATemporaryFileAndRemovesItAfterwards) {
-  EXPECT_TRUE(destinations.OutputToWindow(job));
+  EXPECT_TRUE(destinations.OutputToWindow(made()));
   EXPECT_TRUE(shownFileExisted);
   EXPECT_EQ(fs::path(shownPath).parent_path(), env.folder);
   EXPECT_TRUE(
@@ -156,7 +168,7 @@ TEST_F(DestinationsTest, ToWindowShowsATemporaryFileAndRemovesItAfterwards) {
 
 TEST_F(DestinationsTest, ToWindowInAFolderThatCannotBeWrittenShowsNoWindow) {
   env.services.folders.dataFolder = env.path("missing-folder");
-  EXPECT_THROW(destinations.OutputToWindow(job), SortilexError);
+  EXPECT_THROW(destinations.OutputToWindow(made()), SortilexError);
   EXPECT_TRUE(shownPath.empty());
   EXPECT_TRUE(writtenFiles().empty());
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "generation/MadeList.h"
+#include "report/BalanceFigures.h"
+
+namespace sortilex {
+
+/// The files written beside a listing file: its record, its report, the record's signature.
+std::vector<std::string> companionPathsFor(const std::string& listingPath);
+/// The record's signature beside a listing: the record's name plus ".minisig".
+std::string signaturePathFor(const std::string& listingPath);
+
+/// One listing of a file set: where it goes, its kind and bytes, the list it shows and how
+/// that list is made again (the record's inputs, a REDCap table's pair included).
+struct SetListing {
+  ListingFile file;
+  std::string bytes;
+  const MadeList* made = nullptr;
+  RecordInputs record;
+  /// The figures of its report; none when no report is written.
+  std::optional<BalanceFigures> figures;
+};
+
+/// What goes beside the listings of a set.
+struct SetCompanions {
+  bool records = true;
+  bool reports = true;
+  /// The figures of the first listing as JSON, at this path ("" none; "-" is the caller's).
+  std::string reportJsonPath;
+  /// Files no file of the set may name.
+  std::vector<std::string> reserved;
+};
+
+/// Every path a set of these listings would write or remove, for a check before anything is
+/// made (the desktop's save dialog asks again for a name that collides).
+std::vector<std::string> listingSetPaths(const std::vector<std::string>& listingPaths,
+                                         const SetCompanions& companions);
+
+/// Writes the listings with their records and reports as one file set (util/AtomicFile.h's
+/// writeFileSet): hashed once from the bytes written, never read back; companions as readable as
+/// the first listing, never more; earlier companions that this set has none of removed. A
+/// listing that is a device, a FIFO or a held descriptor is written alone (nothing beside it).
+/// Returns the paths written, listings first. Raises SortilexError (FileInUseError when paths
+/// collide), having replaced nothing unless its message says which files were replaced.
+std::vector<std::string> writeListingSet(const std::vector<SetListing>& listings,
+                                         const SetCompanions& companions);
+
+}  // namespace sortilex
