@@ -49,7 +49,8 @@ std::optional<MadeList> makeDevelopmentList(const MadeList& production, const Al
 
 bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
                         const AlphaNumTable& table, GenerationFrontEnd& frontEnd,
-                        const std::string& prefix) {
+                        const std::string& prefix,
+                        std::optional<BalanceFigures>* productionFigures) {
   const RandomizationSettings& settings = model.settings();
   Generation generation(model, options, messages, table);
   generation.makeRedcapTable();
@@ -64,7 +65,8 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
   for (const MadeList* made : {&*production, &*development}) {
     SetListing listing{ListingFile{redcapTablePath(prefix, made == &*development), ListingFormat::Csv},
                        redcapTableBytes(*made), made, made->record, std::nullopt};
-    if (settings.WriteReports) {
+    // The production table's figures also go to the front end's JSON, when it asks for them.
+    if (settings.WriteReports || (made == &*production && !frontEnd.reportJsonPath().empty())) {
       listing.figures = listFigures(allocationListOf(made->list), made->list.seed);
     }
     tables.push_back(std::move(listing));
@@ -76,6 +78,7 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
   SetCompanions companions;
   companions.records = settings.WriteRecords;
   companions.reports = settings.WriteReports;
+  companions.reportJsonPath = frontEnd.reportJsonPath();
   companions.reserved = frontEnd.reservedPaths();
   try {
     frontEnd.filesWritten(writeListingSet(tables, companions));
@@ -83,6 +86,7 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
     messages.showMessage(errorReportText(error));
     return false;
   }
+  if (productionFigures) *productionFigures = tables[0].figures;
   frontEnd.listMade(production->list.seed);
   if (settings.PerformRuns) {
     for (const MadeList* made : {&*production, &*development}) {

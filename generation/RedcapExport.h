@@ -17,7 +17,8 @@ namespace sortilex {
 /// then says which tables were replaced). The randomisation field is the settings' RedcapField.
 bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
                         const AlphaNumTable& table, GenerationFrontEnd& frontEnd,
-                        const std::string& prefix);
+                        const std::string& prefix,
+                        std::optional<BalanceFigures>* productionFigures = nullptr);
 
 /// The prefix of the tables for a file name chosen in a save dialog: the name without a final
 /// ".csv" (any case).

@@ -172,7 +172,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
           : listingSetPaths({options.outputPath},
                             SetCompanions{true, true, options.reportJsonPath, {}});
   std::vector<std::string> checked = paths;
-  if (options.outputPath == "-" && !options.reportJsonPath.empty() &&
+  if ((redcap || options.outputPath == "-") && !options.reportJsonPath.empty() &&
       options.reportJsonPath != "-") {
     checked.push_back(options.reportJsonPath);
   }
@@ -182,9 +182,16 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   }
   if (redcap) {
     settings.RedcapField = options.redcapField;
-    return exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath)
-               ? kExitWritten
-               : kExitRefused;
+    std::optional<BalanceFigures> figures;
+    if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
+                            &figures)) {
+      return kExitRefused;
+    }
+    if (options.reportJsonPath == "-" && figures) {
+      out << figuresJsonText(*figures);
+      out.flush();
+    }
+    return kExitWritten;
   }
   CliDestination destination(*format, options.outputPath, out);
   Generation generation(model, state, messages, table);
