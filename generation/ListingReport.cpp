@@ -51,7 +51,10 @@ std::string strataText(const Stratification& strata) {
     const StratumFactor& factor = strata.factors[f];
     text += (f == 0 ? " " : ", ") + factor.name + " (";
     for (size_t level = 0; level < factor.levels.size(); ++level) {
-      text += (level == 0 ? "" : ", ") + factor.levels[level].name;
+      // A name holding a separator is quoted, so the list of levels reads one way only.
+      const std::string& name = factor.levels[level].name;
+      const bool quote = name.find_first_of(",()\"") != std::string::npos;
+      text += (level == 0 ? "" : ", ") + (quote ? '"' + name + '"' : name);
     }
     text += ')';
   }

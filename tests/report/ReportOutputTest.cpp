@@ -97,10 +97,11 @@ TEST(ReportInputs, SummaryNamesTheFactorsAndTheirLevels) {
   EXPECT_EQ(reportInputs(settings, 42, "").settingsSummary.size(), 4u);
   settings.Strata.factors = {
       {"Site", "site", false, {{"North", ""}, {"South", ""}, {"<East>", ""}}},
-      {"Sex", "sex", false, {{"F", "1"}, {"M", "2"}}}};
+      {"Sex", "sex", false, {{"F", "1"}, {"M, x", "2"}}}};
   const ReportInputs inputs = reportInputs(settings, 42, "");
   ASSERT_EQ(inputs.settingsSummary.size(), 5u);
-  EXPECT_EQ(inputs.settingsSummary.back(), "6 strata: Site (North, South, <East>), Sex (F, M)");
+  EXPECT_EQ(inputs.settingsSummary.back(),
+            "6 strata: Site (North, South, <East>), Sex (F, \"M, x\")");
   EXPECT_EQ(inputs.seed, "42");
   EXPECT_TRUE(inputs.listingSha256.empty());
 }
