@@ -93,91 +93,162 @@ uint64_t guessStateCount(std::span<const int> quotas) {
 
 namespace {
 
-/// E(q) in long double. Every weight is positive, so the sum is well conditioned; what limits
-/// it is the logarithms of the anchors (about |log n!| times the rounding unit) and the
-/// rounding of a running sum over up to 10^8 states. Long double takes the first below 10^-14
-/// for any block the program can make; rows summed apart and compensated between each other
-/// keep the second at a few rounding units.
-long double exactExpectation(std::span<const int> quotas) {
-  std::vector<int> q = withoutZeros(quotas);
-  if (q.empty()) return 0;
-  // E is symmetric in its coordinates: the largest quota runs innermost, the long loop.
-  std::sort(q.begin(), q.end());
-  const size_t D = q.size();
-  int total = 0;
-  for (const int v : q) total += v;
-  std::vector<long double> logFactorial(static_cast<size_t>(total) + 1, 0.0L);
-  for (int k = 2; k <= total; ++k) logFactorial[k] = std::lgamma(k + 1.0L);
+/// E(q) to about 10^-14 relative. Every weight is positive, so the sum is well conditioned;
+/// what limits it is the logarithms of the anchors (about |log n!| times the rounding unit:
+/// 10^-11 in double for the largest blocks, below 10^-14 in long double) and the rounding of
+/// a running sum over up to 10^8 states, which stretches of at most kAnchor states in double,
+/// rows in long double and a compensated sum of the rows keep at a few rounding units.
+class ExactGuessSum {
+ public:
+  /// Quotas without zeros, ascending: the largest runs innermost, the long loop (E is
+  /// symmetric in its coordinates).
+  explicit ExactGuessSum(std::vector<int> q);
+  long double sum();
+
+ private:
+  static constexpr int kAnchor = 32;
+  long double row() const;
+  double anchor(int x) const;
+  void refresh(size_t top);
+
+  std::vector<int> m_q;
+  size_t m_inner = 0;  // the inner coordinate
+  int m_last = 0;      // its quota
+  int m_total = 0;
+  std::vector<std::vector<long double>> m_logWays;  // log C(q_d, r_d)
+  std::vector<long double> m_logOrders;             // log C(|q|, |r|)
+  std::vector<double> m_inverse;                    // 1 / |r|
+  // Along the inner coordinate x the weight C(last, x) / C(|q|, |r|) changes by
+  // (last - x) / (x + 1) times (|r| + 1) / (|q| - |r|).
+  std::vector<double> m_innerStep, m_orderStep;
+  // When every product of the outer coordinates' C(q_d, r_d) is a whole number below 2^53
+  // (many small groups, where rows are short and an exp per row would be most of the time),
+  // a row's first anchor is that product times 1 / C(|q|, |r|), without an exp.
+  bool m_products = false;
+  std::vector<std::vector<double>> m_ways;
+  std::vector<double> m_inverseOrders;
+  // Odometer over the outer coordinates r_0 .. r_{D-2}, r_0 turning fastest. Level e keeps
+  // the log weight, product, size and largest place count of the coordinates e and above,
+  // so a step recomputes only the levels it turned.
+  std::vector<int> m_r;
+  std::vector<long double> m_logAbove;
+  std::vector<double> m_waysAbove;
+  std::vector<int> m_sumAbove, m_maxAbove;
+};
+
+ExactGuessSum::ExactGuessSum(std::vector<int> q) : m_q(std::move(q)) {
+  const size_t D = m_q.size();
+  m_inner = D - 1;
+  m_last = m_q[m_inner];
+  for (const int v : m_q) m_total += v;
+  std::vector<long double> logFactorial(static_cast<size_t>(m_total) + 1, 0.0L);
+  for (int k = 2; k <= m_total; ++k) logFactorial[k] = std::lgamma(k + 1.0L);
   const auto logChoose = [&](int n, int k) {
     return logFactorial[n] - logFactorial[k] - logFactorial[n - k];
   };
-  std::vector<std::vector<long double>> logWays(D);  // log C(q_d, r_d)
+  m_logWays.resize(D);
+  long double largestProduct = 0;  // log of the outer product at the middle of each quota
   for (size_t d = 0; d < D; ++d) {
-    logWays[d].resize(q[d] + 1);
-    for (int r = 0; r <= q[d]; ++r) logWays[d][r] = logChoose(q[d], r);
+    m_logWays[d].resize(m_q[d] + 1);
+    for (int r = 0; r <= m_q[d]; ++r) m_logWays[d][r] = logChoose(m_q[d], r);
+    if (d < m_inner) largestProduct += m_logWays[d][m_q[d] / 2];
   }
-  const size_t inner = D - 1;
-  const int last = q[inner];
-  // Along the inner coordinate x the weight C(last, x) / C(total, size) changes by
-  // (last - x) / (x + 1) times (size + 1) / (total - size); both factors come from tables.
-  std::vector<long double> logOrders(total + 1), inverse(total + 1, 0.0L), orderStep(total + 1);
-  for (int r = 0; r <= total; ++r) {
-    logOrders[r] = logChoose(total, r);
-    if (r > 0) inverse[r] = 1.0L / r;
-    orderStep[r] = r < total ? static_cast<long double>(r + 1) / (total - r) : 0.0L;
+  m_logOrders.resize(m_total + 1);
+  m_inverse.assign(m_total + 1, 0.0);
+  m_orderStep.resize(m_total + 1);
+  for (int r = 0; r <= m_total; ++r) {
+    m_logOrders[r] = logChoose(m_total, r);
+    if (r > 0) m_inverse[r] = 1.0 / r;
+    m_orderStep[r] = r < m_total ? static_cast<double>(r + 1) / (m_total - r) : 0.0;
   }
-  std::vector<long double> innerStep(last + 1);
-  for (int x = 0; x <= last; ++x) innerStep[x] = static_cast<long double>(last - x) / (x + 1);
-  constexpr int kAnchor = 32;
-
-  // Odometer over the outer coordinates r_0 .. r_{D-2}, r_0 turning fastest; the last one is
-  // the inner loop. Level e keeps the log weight, size and largest place count of the
-  // coordinates e and above, so a step recomputes only the levels it turned.
-  std::vector<int> r(D, 0);
-  std::vector<long double> logAbove(D, 0.0L);
-  std::vector<int> sumAbove(D, 0), maxAbove(D, 0);
-  const auto refresh = [&](size_t top) {
-    for (size_t e = top + 1; e-- > 0;) {
-      logAbove[e] = logAbove[e + 1] + logWays[e][r[e]];
-      sumAbove[e] = sumAbove[e + 1] + r[e];
-      maxAbove[e] = std::max(maxAbove[e + 1], r[e]);
+  m_innerStep.resize(m_last + 1);
+  for (int x = 0; x <= m_last; ++x) m_innerStep[x] = static_cast<double>(m_last - x) / (x + 1);
+  m_products = largestProduct < 52 * std::log(2.0L);
+  if (m_products) {
+    m_ways.resize(m_inner);
+    for (size_t d = 0; d < m_inner; ++d) {
+      for (const long double w : m_logWays[d]) {
+        m_ways[d].push_back(static_cast<double>(std::round(std::exp(w))));
+      }
     }
-  };
-  if (inner > 0) refresh(inner - 1);
+    m_inverseOrders.resize(m_total + 1);
+    for (int r = 0; r <= m_total; ++r) {
+      m_inverseOrders[r] = static_cast<double>(std::exp(-m_logOrders[r]));
+    }
+  }
+  m_r.assign(D, 0);
+  m_logAbove.assign(D, 0.0L);
+  m_waysAbove.assign(D, 1.0);
+  m_sumAbove.assign(D, 0);
+  m_maxAbove.assign(D, 0);
+  if (m_inner > 0) refresh(m_inner - 1);
+}
+
+void ExactGuessSum::refresh(size_t top) {
+  for (size_t e = top + 1; e-- > 0;) {
+    m_logAbove[e] = m_logAbove[e + 1] + m_logWays[e][m_r[e]];
+    if (m_products) m_waysAbove[e] = m_waysAbove[e + 1] * m_ways[e][m_r[e]];
+    m_sumAbove[e] = m_sumAbove[e + 1] + m_r[e];
+    m_maxAbove[e] = std::max(m_maxAbove[e + 1], m_r[e]);
+  }
+}
+
+/// The weight of the state (outer coordinates, x). The exp runs in double on the exponent's
+/// leading part, its remainder taken to first order: the anchor is as exact as a double can
+/// be, whatever the size of the logarithms.
+double ExactGuessSum::anchor(int x) const {
+  const int outerSum = m_sumAbove[0];
+  if (m_products && x == 0) return m_waysAbove[0] * m_inverseOrders[outerSum];
+  const long double exponent = m_logAbove[0] + m_logWays[m_inner][x] - m_logOrders[outerSum + x];
+  const double leading = static_cast<double>(exponent);
+  return std::exp(leading) * (1.0 + static_cast<double>(exponent - leading));
+}
+
+/// The states along the inner coordinate. A fresh anchor every kAnchor states keeps the
+/// products' rounding from building up (at most a few hundred units of the last place of a
+/// double between anchors), and a weight that underflowed at an anchor is worth nothing
+/// within kAnchor steps of it.
+long double ExactGuessSum::row() const {
+  const int outerSum = m_sumAbove[0];
+  const int outerMax = m_maxAbove[0];
+  long double row = 0;
+  for (int x = outerSum == 0 ? 1 : 0; x <= m_last;) {
+    double weight = anchor(x);
+    const int anchorEnd = std::min(m_last, x + kAnchor - 1);
+    double stretch = 0;
+    for (;; ++x) {
+      const int size = outerSum + x;
+      stretch += weight * std::max(outerMax, x) * m_inverse[size];
+      if (x == anchorEnd) break;
+      weight *= m_innerStep[x] * m_orderStep[size];
+    }
+    row += stretch;
+    ++x;
+  }
+  return row;
+}
+
+long double ExactGuessSum::sum() {
   long double sum = 0;
   long double compensation = 0;  // Neumaier's: what the running sum lost
   for (;;) {
-    const int outerSum = sumAbove[0];
-    const int outerMax = maxAbove[0];
-    const long double outerLog = logAbove[0];
-    // A fresh exp every kAnchor states keeps the products' rounding from building up, and a
-    // weight that underflowed at an anchor is worth nothing within kAnchor steps of it. The
-    // exp runs in double on the exponent's leading part, its remainder (below 10^-12) taken
-    // to first order: as exact as long double's exp, and several times faster.
-    long double row = 0;
-    const std::vector<long double>& innerWays = logWays[inner];
-    for (int x = outerSum == 0 ? 1 : 0; x <= last;) {
-      const long double exponent = outerLog + innerWays[x] - logOrders[outerSum + x];
-      const double leading = static_cast<double>(exponent);
-      long double weight = std::exp(leading) * (1.0L + (exponent - leading));
-      const int anchorEnd = std::min(last, x + kAnchor - 1);
-      for (;; ++x) {
-        const int size = outerSum + x;
-        row += weight * std::max(outerMax, x) * inverse[size];
-        if (x == anchorEnd) break;
-        weight *= innerStep[x] * orderStep[size];
-      }
-      ++x;
-    }
+    const long double row = this->row();
     const long double next = sum + row;
     compensation += std::abs(sum) >= std::abs(row) ? (sum - next) + row : (row - next) + sum;
     sum = next;
     size_t d = 0;
-    while (d < inner && ++r[d] > q[d]) r[d++] = 0;
-    if (d == inner) break;
+    while (d < m_inner && ++m_r[d] > m_q[d]) m_r[d++] = 0;
+    if (d == m_inner) break;
     refresh(d);
   }
   return sum + compensation;
+}
+
+long double exactExpectation(std::span<const int> quotas) {
+  std::vector<int> q = withoutZeros(quotas);
+  if (q.empty()) return 0;
+  std::sort(q.begin(), q.end());
+  return ExactGuessSum(std::move(q)).sum();
 }
 
 /// A block's expectation with the variance of its estimate (0 when exact).
