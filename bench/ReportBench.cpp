@@ -125,6 +125,15 @@ void BM_ReportSingleBlock14654(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportSingleBlock14654)->Unit(benchmark::kMillisecond);
 
+// Thirteen groups of three places: exact, 4^13 = 67 million states in rows of four, where
+// the per-row work (the anchor weight, the odometer) counts most.
+void BM_ReportSingleBlock39ThirteenGroups(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (int g = 1; g <= 13; ++g) names.push_back("G" + std::to_string(g));
+  figuresOfSingleBlock(state, singleBlock(names, 39));
+}
+BENCHMARK(BM_ReportSingleBlock39ThirteenGroups)->Unit(benchmark::kMillisecond);
+
 // The same block in three groups is past the exact limit: 10^5 simulated orders.
 void BM_ReportSingleBlock14654ThreeGroups(benchmark::State& state) {
   figuresOfSingleBlock(state, singleBlock({"A", "B", "C"}, 14654));

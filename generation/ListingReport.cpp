@@ -37,6 +37,23 @@ std::string blockText(const RandomizationSettings& settings) {
   return "";
 }
 
+/// "6 strata: Site (A, B, C), Sex (F, M)", the factors in the order that numbers the strata.
+std::string strataText(const Stratification& strata) {
+  std::string text = std::to_string(strata.strataCount()) + " strata:";
+  for (size_t f = 0; f < strata.factors.size(); ++f) {
+    const StratumFactor& factor = strata.factors[f];
+    text += (f == 0 ? " " : ", ") + factor.name + " (";
+    for (size_t level = 0; level < factor.levels.size(); ++level) {
+      // A name holding a separator is quoted, so the list of levels reads one way only.
+      const std::string& name = factor.levels[level].name;
+      const bool quote = name.find_first_of(",()\"") != std::string::npos;
+      text += (level == 0 ? "" : ", ") + (quote ? '"' + name + '"' : name);
+    }
+    text += ')';
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string reportPathFor(const std::string& listingPath) { return listingPath + ".report.htm"; }
@@ -61,6 +78,7 @@ ReportInputs reportInputs(const RandomizationSettings& settings, uint64_t seed,
           ? "runs test at level " + floatText(settings.SigLevel, FloatNotation::Shortest)
           : std::string("runs test off"),
   };
+  if (settings.Strata.stratified()) inputs.settingsSummary.push_back(strataText(settings.Strata));
   inputs.seed = listSeedText(seed);
   inputs.programVersion = std::string(kProgramTitle) + " " + SORTILEX_VERSION;
   inputs.generatorVersion = std::string(kGeneratorName) + " " + std::to_string(kGeneratorVersion);

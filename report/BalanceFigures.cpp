@@ -91,73 +91,180 @@ uint64_t guessStateCount(std::span<const int> quotas) {
   return count;
 }
 
-double expectedGuessesExact(std::span<const int> quotas) {
-  std::vector<int> q = withoutZeros(quotas);
-  if (q.empty()) return 0;
-  // E is symmetric in its coordinates: the largest quota runs innermost, the long loop.
-  std::sort(q.begin(), q.end());
-  const size_t D = q.size();
-  int total = 0;
-  for (const int v : q) total += v;
-  std::vector<double> logFactorial(static_cast<size_t>(total) + 1, 0.0);
-  for (int k = 2; k <= total; ++k) logFactorial[k] = std::lgamma(k + 1.0);
+namespace {
+
+/// E(q) to about 10^-14 relative. Every weight is positive, so the sum is well conditioned;
+/// what limits it is the logarithms of the anchors (about |log n!| times the rounding unit:
+/// 10^-11 in double for the largest blocks, below 10^-14 in long double) and the rounding of
+/// a running sum over up to 10^8 states, which stretches of at most kAnchor states in double,
+/// rows in long double and a compensated sum of the rows keep at a few rounding units.
+class ExactGuessSum {
+ public:
+  /// Quotas without zeros, ascending: the largest runs innermost, the long loop (E is
+  /// symmetric in its coordinates).
+  explicit ExactGuessSum(std::vector<int> q);
+  long double sum();
+
+ private:
+  static constexpr int kAnchor = 32;
+  long double row() const;
+  double anchor(int x) const;
+  void refresh(size_t top);
+
+  std::vector<int> m_q;
+  size_t m_inner = 0;  // the inner coordinate
+  int m_last = 0;      // its quota
+  int m_total = 0;
+  std::vector<std::vector<long double>> m_logWays;  // log C(q_d, r_d)
+  std::vector<long double> m_logOrders;             // log C(|q|, |r|)
+  std::vector<double> m_inverse;                    // 1 / |r|
+  // Along the inner coordinate x the weight C(last, x) / C(|q|, |r|) changes by
+  // (last - x) / (x + 1) times (|r| + 1) / (|q| - |r|).
+  std::vector<double> m_innerStep, m_orderStep;
+  // When every product of the outer coordinates' C(q_d, r_d) is a whole number below 2^53
+  // (many small groups, where rows are short and an exp per row would be most of the time),
+  // a row's first anchor is that product times 1 / C(|q|, |r|), without an exp.
+  bool m_products = false;
+  std::vector<std::vector<double>> m_ways;
+  std::vector<double> m_inverseOrders;
+  // Odometer over the outer coordinates r_0 .. r_{D-2}, r_0 turning fastest. Level e keeps
+  // the log weight, product, size and largest place count of the coordinates e and above,
+  // so a step recomputes only the levels it turned.
+  std::vector<int> m_r;
+  std::vector<long double> m_logAbove;
+  std::vector<double> m_waysAbove;
+  std::vector<int> m_sumAbove, m_maxAbove;
+};
+
+ExactGuessSum::ExactGuessSum(std::vector<int> q) : m_q(std::move(q)) {
+  const size_t D = m_q.size();
+  m_inner = D - 1;
+  m_last = m_q[m_inner];
+  for (const int v : m_q) m_total += v;
+  std::vector<long double> logFactorial(static_cast<size_t>(m_total) + 1, 0.0L);
+  for (int k = 2; k <= m_total; ++k) logFactorial[k] = std::lgamma(k + 1.0L);
   const auto logChoose = [&](int n, int k) {
     return logFactorial[n] - logFactorial[k] - logFactorial[n - k];
   };
-  std::vector<std::vector<double>> logWays(D);  // log C(q_d, r_d)
+  m_logWays.resize(D);
+  long double largestProduct = 0;  // log of the outer product at the middle of each quota
   for (size_t d = 0; d < D; ++d) {
-    logWays[d].resize(q[d] + 1);
-    for (int r = 0; r <= q[d]; ++r) logWays[d][r] = logChoose(q[d], r);
+    m_logWays[d].resize(m_q[d] + 1);
+    for (int r = 0; r <= m_q[d]; ++r) m_logWays[d][r] = logChoose(m_q[d], r);
+    if (d < m_inner) largestProduct += m_logWays[d][m_q[d] / 2];
   }
-  std::vector<double> logOrders(total + 1);  // log C(|q|, |r|)
-  for (int r = 0; r <= total; ++r) logOrders[r] = logChoose(total, r);
-  std::vector<double> inverse(total + 1, 0.0);
-  for (int r = 1; r <= total; ++r) inverse[r] = 1.0 / r;
-  constexpr int kAnchor = 32;
-
-  // Odometer over the outer coordinates r_0 .. r_{D-2}; the last one is the inner loop.
-  const size_t inner = D - 1;
-  std::vector<int> r(D, 0);
-  double sum = 0;
-  for (;;) {
-    int outerSum = 0;
-    int outerMax = 0;
-    double outerLog = 0;
-    for (size_t d = 0; d < inner; ++d) {
-      outerSum += r[d];
-      outerMax = std::max(outerMax, r[d]);
-      outerLog += logWays[d][r[d]];
-    }
-    // Along the inner coordinate the weight changes by a ratio of small products; a fresh
-    // exp every kAnchor states keeps the rounding from building up, and a weight that
-    // underflowed at an anchor is worth nothing within kAnchor steps of it.
-    double row = 0;
-    const std::vector<double>& innerWays = logWays[inner];
-    const int last = q[inner];
-    for (int x = outerSum == 0 ? 1 : 0; x <= last;) {
-      double weight = std::exp(outerLog + innerWays[x] - logOrders[outerSum + x]);
-      const int anchorEnd = std::min(last, x + kAnchor - 1);
-      for (;; ++x) {
-        const int size = outerSum + x;
-        row += weight * std::max(outerMax, x) * inverse[size];
-        if (x == anchorEnd) break;
-        weight *= static_cast<double>(last - x) * (size + 1) /
-                  (static_cast<double>(x + 1) * (total - size));
+  m_logOrders.resize(m_total + 1);
+  m_inverse.assign(m_total + 1, 0.0);
+  m_orderStep.resize(m_total + 1);
+  for (int r = 0; r <= m_total; ++r) {
+    m_logOrders[r] = logChoose(m_total, r);
+    if (r > 0) m_inverse[r] = 1.0 / r;
+    m_orderStep[r] = r < m_total ? static_cast<double>(r + 1) / (m_total - r) : 0.0;
+  }
+  m_innerStep.resize(m_last + 1);
+  for (int x = 0; x <= m_last; ++x) m_innerStep[x] = static_cast<double>(m_last - x) / (x + 1);
+  m_products = largestProduct < 52 * std::log(2.0L);
+  if (m_products) {
+    m_ways.resize(m_inner);
+    for (size_t d = 0; d < m_inner; ++d) {
+      for (const long double w : m_logWays[d]) {
+        m_ways[d].push_back(static_cast<double>(std::round(std::exp(w))));
       }
-      ++x;
     }
-    sum += row;
-    size_t d = 0;
-    while (d < inner && ++r[d] > q[d]) r[d++] = 0;
-    if (d == inner) break;
+    m_inverseOrders.resize(m_total + 1);
+    for (int r = 0; r <= m_total; ++r) {
+      m_inverseOrders[r] = static_cast<double>(std::exp(-m_logOrders[r]));
+    }
   }
-  return sum;
+  m_r.assign(D, 0);
+  m_logAbove.assign(D, 0.0L);
+  m_waysAbove.assign(D, 1.0);
+  m_sumAbove.assign(D, 0);
+  m_maxAbove.assign(D, 0);
+  if (m_inner > 0) refresh(m_inner - 1);
 }
 
-ExpectedGuesses expectedGuessesSimulated(std::span<const int> quotas, std::mt19937_64& random,
-                                         int orders) {
+void ExactGuessSum::refresh(size_t top) {
+  for (size_t e = top + 1; e-- > 0;) {
+    m_logAbove[e] = m_logAbove[e + 1] + m_logWays[e][m_r[e]];
+    if (m_products) m_waysAbove[e] = m_waysAbove[e + 1] * m_ways[e][m_r[e]];
+    m_sumAbove[e] = m_sumAbove[e + 1] + m_r[e];
+    m_maxAbove[e] = std::max(m_maxAbove[e + 1], m_r[e]);
+  }
+}
+
+/// The weight of the state (outer coordinates, x). The exp runs in double on the exponent's
+/// leading part, its remainder taken to first order: the anchor is as exact as a double can
+/// be, whatever the size of the logarithms.
+double ExactGuessSum::anchor(int x) const {
+  const int outerSum = m_sumAbove[0];
+  if (m_products && x == 0) return m_waysAbove[0] * m_inverseOrders[outerSum];
+  const long double exponent = m_logAbove[0] + m_logWays[m_inner][x] - m_logOrders[outerSum + x];
+  const double leading = static_cast<double>(exponent);
+  return std::exp(leading) * (1.0 + static_cast<double>(exponent - leading));
+}
+
+/// The states along the inner coordinate. A fresh anchor every kAnchor states keeps the
+/// products' rounding from building up (at most a few hundred units of the last place of a
+/// double between anchors), and a weight that underflowed at an anchor is worth nothing
+/// within kAnchor steps of it.
+long double ExactGuessSum::row() const {
+  const int outerSum = m_sumAbove[0];
+  const int outerMax = m_maxAbove[0];
+  long double row = 0;
+  for (int x = outerSum == 0 ? 1 : 0; x <= m_last;) {
+    double weight = anchor(x);
+    const int anchorEnd = std::min(m_last, x + kAnchor - 1);
+    double stretch = 0;
+    for (;; ++x) {
+      const int size = outerSum + x;
+      stretch += weight * std::max(outerMax, x) * m_inverse[size];
+      if (x == anchorEnd) break;
+      weight *= m_innerStep[x] * m_orderStep[size];
+    }
+    row += stretch;
+    ++x;
+  }
+  return row;
+}
+
+long double ExactGuessSum::sum() {
+  long double sum = 0;
+  long double compensation = 0;  // Neumaier's: what the running sum lost
+  for (;;) {
+    const long double row = this->row();
+    const long double next = sum + row;
+    compensation += std::abs(sum) >= std::abs(row) ? (sum - next) + row : (row - next) + sum;
+    sum = next;
+    size_t d = 0;
+    while (d < m_inner && ++m_r[d] > m_q[d]) m_r[d++] = 0;
+    if (d == m_inner) break;
+    refresh(d);
+  }
+  return sum + compensation;
+}
+
+long double exactExpectation(std::span<const int> quotas) {
+  std::vector<int> q = withoutZeros(quotas);
+  if (q.empty()) return 0;
+  std::sort(q.begin(), q.end());
+  return ExactGuessSum(std::move(q)).sum();
+}
+
+/// A block's expectation with the variance of its estimate (0 when exact).
+struct Expectation {
+  long double value = 0;
+  long double variance = 0;
+  bool exact = true;
+};
+
+constexpr double kZ95 = 1.959963984540054;
+
+/// The mean over random orders of the block, each order's value the observer's chance of a
+/// correct guess summed over its positions, and the variance of that mean.
+Expectation simulatedExpectation(std::span<const int> quotas, std::mt19937_64& random, int orders) {
   const std::vector<int> q = withoutZeros(quotas);
-  ExpectedGuesses result;
+  Expectation result;
   result.exact = false;
   if (q.empty() || orders < 2) return result;
   int total = 0;
@@ -191,34 +298,63 @@ ExpectedGuesses expectedGuessesSimulated(std::span<const int> quotas, std::mt199
     mean += delta / n;
     squares += delta * (value - mean);
   }
-  const double halfWidth = 1.959963984540054 * std::sqrt(squares / (orders - 1) / orders);
   result.value = mean;
-  result.ci95Low = mean - halfWidth;
-  result.ci95High = mean + halfWidth;
+  result.variance = squares / (orders - 1) / orders;
   return result;
 }
 
+Expectation blockExpectation(std::span<const int> quotas, std::mt19937_64& random) {
+  if (guessStateCount(quotas) <= kMaxExactGuessStates) return {exactExpectation(quotas), 0, true};
+  return simulatedExpectation(quotas, random, kGuessSimulationOrders);
+}
+
+ExpectedGuesses withInterval(const Expectation& e) {
+  const double value = static_cast<double>(e.value);
+  if (e.exact) return {value, true, 0, 0};
+  const double halfWidth = kZ95 * std::sqrt(static_cast<double>(e.variance));
+  return {value, false, value - halfWidth, value + halfWidth};
+}
+
+}  // namespace
+
+double expectedGuessesExact(std::span<const int> quotas) {
+  return static_cast<double>(exactExpectation(quotas));
+}
+
+ExpectedGuesses expectedGuessesSimulated(std::span<const int> quotas, std::mt19937_64& random,
+                                         int orders) {
+  return withInterval(simulatedExpectation(quotas, random, orders));
+}
+
 ExpectedGuesses expectedGuesses(std::span<const int> quotas, std::mt19937_64& random) {
-  if (guessStateCount(quotas) <= kMaxExactGuessStates) {
-    return {expectedGuessesExact(quotas), true, 0, 0};
-  }
-  return expectedGuessesSimulated(quotas, random);
+  return withInterval(blockExpectation(quotas, random));
 }
 
 namespace {
 
-/// Figures of the blocks of one stratum (stratum >= 0) or of all blocks (stratum < 0).
-ListFigures listFigures(const AllocationList& list, const DistinctGroups& groups, int stratum,
-                        std::mt19937_64& random) {
+/// lcm(1, ..., 16): a tie of up to 16 groups scores a whole number of these parts, so the
+/// realized guesses add up without rounding (32767 subjects take below 2^35 of them).
+constexpr int64_t kTieParts = 720720;
+constexpr int kMostTiedGroups = 16;
+
+double fromTieParts(int64_t parts) { return static_cast<double>(parts) / kTieParts; }
+
+/// Blocks per quota vector: the expectation of a schedule is that of each kind of block times
+/// its count.
+using QuotaBlocks = std::map<std::vector<int>, int>;
+
+/// Every figure of the blocks of one stratum (stratum >= 0) or of all blocks (stratum < 0)
+/// except the expectation, whose blocks it collects in quotaBlocks.
+ListFigures walkFigures(const AllocationList& list, const DistinctGroups& groups, int stratum,
+                        QuotaBlocks& quotaBlocks) {
   const int D = groups.size();
   const int G = groups.rowCount;
   ListFigures figures;
   std::vector<int> counts(D, 0);
   std::vector<int> remaining(D, 0);
   std::map<int, int> sizes;
-  std::map<std::vector<int>, int> quotaBlocks;  // blocks per quota vector
-  double realized = 0;
-  double unaware = 0;
+  int64_t realized = 0;  // in kTieParts
+  int64_t unaware = 0;
   int64_t maxDeviation = 0;  // of n_d(i) * G - i * rows_d, the imbalance times G
   int64_t lastDeviation = 0;
   int i = 0;
@@ -253,7 +389,7 @@ ListFigures listFigures(const AllocationList& list, const DistinctGroups& groups
         }
       }
       if (open == 1) ++figures.forcedAllocations;
-      if (remaining[g] == most) realized += 1.0 / tied;
+      if (remaining[g] == most) realized += kTieParts / tied;
       // The unaware observer guesses among the groups with the smallest n_d / p_d so far.
       int best = 0;
       for (int d = 1; d < D; ++d) {
@@ -267,7 +403,7 @@ ListFigures listFigures(const AllocationList& list, const DistinctGroups& groups
             int64_t{counts[d]} * groups.rows[best] == int64_t{counts[best]} * groups.rows[d];
       }
       if (int64_t{counts[g]} * groups.rows[best] == int64_t{counts[best]} * groups.rows[g]) {
-        unaware += 1.0 / unawareTied;
+        unaware += kTieParts / unawareTied;
       }
       --remaining[g];
       ++counts[g];
@@ -289,26 +425,32 @@ ListFigures listFigures(const AllocationList& list, const DistinctGroups& groups
   figures.finalImbalance = static_cast<double>(lastDeviation) / G;
 
   GuessFigures& guesses = figures.guesses;
-  guesses.blockAwareRealized = realized;
-  guesses.unawareRealized = unaware;
+  guesses.blockAwareRealized = fromTieParts(realized);
+  guesses.unawareRealized = fromTieParts(unaware);
   const int mostRows = D == 0 ? 0 : *std::max_element(groups.rows.begin(), groups.rows.end());
-  guesses.baseline = static_cast<double>(i) * mostRows / G;
-  double variance = 0;  // of the simulated part: a reused estimate counts once per block
-  for (const auto& [quotas, blocks] : quotaBlocks) {
-    const ExpectedGuesses e = expectedGuesses(quotas, random);
-    guesses.blockAwareExpected += e.value * blocks;
-    if (!e.exact) {
-      guesses.blockAwareExact = false;
-      const double se = (e.ci95High - e.ci95Low) / (2 * 1.959963984540054) * blocks;
-      variance += se * se;
-    }
-  }
-  if (!guesses.blockAwareExact) {
-    const double halfWidth = 1.959963984540054 * std::sqrt(variance);
-    guesses.blockAwareCi95 = {guesses.blockAwareExpected - halfWidth,
-                              guesses.blockAwareExpected + halfWidth};
-  }
+  guesses.baseline = static_cast<double>(int64_t{i} * mostRows) / G;
   return figures;
+}
+
+/// The expectation of a schedule: each kind of block once, times its count. A reused estimate
+/// counts once per block in the variance too.
+Expectation scheduleExpectation(const QuotaBlocks& quotaBlocks, std::mt19937_64& random) {
+  Expectation sum;
+  for (const auto& [quotas, blocks] : quotaBlocks) {
+    const Expectation e = blockExpectation(quotas, random);
+    sum.value += e.value * blocks;
+    sum.variance += e.variance * blocks * blocks;
+    sum.exact = sum.exact && e.exact;
+  }
+  return sum;
+}
+
+void setExpectation(GuessFigures& guesses, const Expectation& e) {
+  const ExpectedGuesses rounded = withInterval(e);
+  guesses.blockAwareExpected = rounded.value;
+  guesses.blockAwareExact = rounded.exact;
+  guesses.blockAwareCi95.reset();
+  if (!rounded.exact) guesses.blockAwareCi95 = {rounded.ci95Low, rounded.ci95High};
 }
 
 }  // namespace
@@ -316,12 +458,35 @@ ListFigures listFigures(const AllocationList& list, const DistinctGroups& groups
 BalanceFigures computeBalanceFigures(const AllocationList& list, std::mt19937_64& random) {
   const DistinctGroups groups(list.groupNames);
   if (groups.rowCount == 0) throw subscriptError("computeBalanceFigures");
-  BalanceFigures figures;
-  figures.whole = listFigures(list, groups, -1, random);
-  for (size_t s = 0; s < list.strata.size(); ++s) {
-    figures.strata.push_back(listFigures(list, groups, static_cast<int>(s), random));
-    figures.strata.back().stratum = list.strata[s];
+  if (groups.size() > kMostTiedGroups) throw invalidPropertyValueError("computeBalanceFigures");
+  const int strata = static_cast<int>(list.strata.size());
+  for (const AllocationBlock& block : list.blocks) {
+    if (block.stratum < 0 || block.stratum >= std::max(strata, 1)) {
+      throw subscriptError("computeBalanceFigures");
+    }
   }
+  BalanceFigures figures;
+  QuotaBlocks wholeBlocks;
+  figures.whole = walkFigures(list, groups, -1, wholeBlocks);
+  if (strata == 0) {
+    setExpectation(figures.whole.guesses, scheduleExpectation(wholeBlocks, random));
+    return figures;
+  }
+  // The whole list's expectation is the sum of its strata's, each stratum's estimates being
+  // independent of the others': the figures add up, and the variances do.
+  Expectation whole;
+  for (int s = 0; s < strata; ++s) {
+    QuotaBlocks blocks;
+    ListFigures stratum = walkFigures(list, groups, s, blocks);
+    stratum.stratum = list.strata[static_cast<size_t>(s)];
+    const Expectation e = scheduleExpectation(blocks, random);
+    setExpectation(stratum.guesses, e);
+    whole.value += e.value;
+    whole.variance += e.variance;
+    whole.exact = whole.exact && e.exact;
+    figures.strata.push_back(std::move(stratum));
+  }
+  setExpectation(figures.whole.guesses, whole);
   return figures;
 }
 

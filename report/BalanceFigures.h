@@ -48,8 +48,9 @@ struct ExpectedGuesses {
 
 /// E(q) exactly: the recursion E(r) = max_d r_d / |r| + sum_d (r_d / |r|) E(r - e_d) unrolled
 /// into a sum over its states r, each weighted by the chance that a random order of the block
-/// passes through it (multivariate hypergeometric). Memory in the sum of the quotas, time in
-/// the state count.
+/// passes through it (multivariate hypergeometric), summed in long double: the result is
+/// within a few units of the last place of the true value. Memory in the sum of the quotas,
+/// time in the state count.
 double expectedGuessesExact(std::span<const int> quotas);
 
 /// E(q) as the mean over random orders of the block, each order's value the observer's
@@ -102,8 +103,11 @@ struct BalanceFigures {
 };
 
 /// Every figure of the report for the list and each of its strata. Simulated E(q) values
-/// draw from random, so a seeded generator gives the same figures every time. Raises
-/// SortilexError when a block does not hold its balanced-fill counts.
+/// draw from random, so a seeded generator gives the same figures every time. With strata,
+/// the whole list's expectation and its interval are those of the strata together. Realized
+/// guesses are exact (ties counted in whole parts), the expectation rounded once. Raises
+/// SortilexError when a block does not hold its balanced-fill counts, names a stratum the
+/// list does not have, or the list has more than 16 distinct groups.
 BalanceFigures computeBalanceFigures(const AllocationList& list, std::mt19937_64& random);
 
 /// n_d(i) - i * p_d along the list (stratum < 0) or one stratum, for a plot at most about

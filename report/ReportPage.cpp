@@ -26,7 +26,8 @@ th, td { border: 1px solid #aaa; padding: 2px 7px; text-align: left; vertical-al
   overflow-wrap: anywhere; }
 th { background: #eee; font-weight: 600; }
 td.n, th.n { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
-tr { break-inside: avoid; }
+tr { break-inside: avoid; page-break-inside: avoid; }
+thead { display: table-header-group; }
 .hash { font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono", monospace;
   word-break: break-all; }
 .settings { margin: .2em 0 .8em 1.2em; padding: 0; }
@@ -91,7 +92,7 @@ void cellNumber(Page& page, std::string_view text) {
 }
 
 void figuresTables(Page& page, const ListFigures& f) {
-  page << "<table>\n<tr><th>Figure</th><th class=\"n\">Value</th></tr>\n";
+  page << "<table>\n<thead><tr><th>Figure</th><th class=\"n\">Value</th></tr></thead>\n<tbody>\n";
   page << "<tr><td>Subjects</td>";
   cellNumber(page, std::to_string(f.subjects));
   page << "</tr>\n<tr><td>Largest imbalance along the list</td>";
@@ -100,10 +101,11 @@ void figuresTables(Page& page, const ListFigures& f) {
   cellNumber(page, reportNumber(f.finalImbalance, 4));
   page << "</tr>\n<tr><td>Forced allocations</td>";
   cellNumber(page, std::to_string(f.forcedAllocations));
-  page << "</tr>\n</table>\n";
+  page << "</tr>\n</tbody></table>\n";
 
-  page << "<table>\n<tr><th>Group</th><th class=\"n\">Target share</th>"
-          "<th class=\"n\">Subjects</th><th class=\"n\">Share in the list</th></tr>\n";
+  page << "<table>\n<thead><tr><th>Group</th><th class=\"n\">Target share</th>"
+          "<th class=\"n\">Subjects</th><th class=\"n\">Share in the list</th></tr></thead>\n"
+          "<tbody>\n";
   for (const GroupFigure& g : f.groups) {
     page << "<tr><td>";
     page.text(g.name);
@@ -113,20 +115,22 @@ void figuresTables(Page& page, const ListFigures& f) {
     cellNumber(page, f.subjects == 0 ? "" : reportNumber(double(g.count) / f.subjects, 4));
     page << "</tr>\n";
   }
-  page << "</table>\n";
+  page << "</tbody></table>\n";
 
-  page << "<table>\n<tr><th class=\"n\">Block size</th><th class=\"n\">Blocks</th></tr>\n";
+  page << "<table>\n<thead><tr><th class=\"n\">Block size</th><th class=\"n\">Blocks</th></tr>"
+          "</thead>\n<tbody>\n";
   for (const BlockSizeCount& b : f.blockSizes) {
     page << "<tr>";
     cellNumber(page, std::to_string(b.size));
     cellNumber(page, std::to_string(b.count));
     page << "</tr>\n";
   }
-  page << "</table>\n";
+  page << "</tbody></table>\n";
 
   const GuessFigures& g = f.guesses;
-  page << "<table>\n<tr><th>Correct guesses of the next allocation</th>"
-          "<th class=\"n\">Guesses</th><th class=\"n\">Over the baseline</th></tr>\n";
+  page << "<table>\n<thead><tr><th>Correct guesses of the next allocation</th>"
+          "<th class=\"n\">Guesses</th><th class=\"n\">Over the baseline</th></tr></thead>\n"
+          "<tbody>\n";
   const auto row = [&](std::string_view label, double value, std::string_view extra) {
     page << "<tr><td>" << label << extra << "</td>";
     cellNumber(page, reportNumber(value, 2));
@@ -145,7 +149,7 @@ void figuresTables(Page& page, const ListFigures& f) {
   page << "<tr><td>Baseline: a list without any structure (N &#215; largest share)</td>";
   cellNumber(page, reportNumber(g.baseline, 2));
   cellNumber(page, "0");
-  page << "</tr>\n</table>\n";
+  page << "</tr>\n</tbody></table>\n";
 }
 
 void runsValues(Page& page, const ListFigures& f) {
@@ -335,10 +339,12 @@ void writeReportPage(std::ostream& out, const ReportInputs& inputs, const Alloca
   if (figures.strata.empty()) runsValues(page, figures.whole);
 
   for (size_t s = 0; s < figures.strata.size(); ++s) {
-    page << "<h2>Stratum " << std::to_string(s + 1) << " of "
-         << std::to_string(figures.strata.size());
-    if (!figures.strata[s].stratum.empty()) {
-      page << ": ";
+    // The label names the stratum in full ("Stratum 3 of 6: Site = B, Sex = F").
+    page << "<h2>";
+    if (figures.strata[s].stratum.empty()) {
+      page << "Stratum " << std::to_string(s + 1) << " of "
+           << std::to_string(figures.strata.size());
+    } else {
       page.text(figures.strata[s].stratum);
     }
     page << "</h2>\n";

@@ -1,5 +1,11 @@
 #include "strata/StratumSeed.h"
 
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "util/Sha256.h"
+
 namespace sortilex {
 
 namespace {
@@ -46,7 +52,15 @@ uint64_t stratumSeed(uint64_t listSeed, uint32_t stratum) {
 }
 
 uint64_t developmentSeed(uint64_t productionSeed) {
-  return seedMix(seedUnmix(productionSeed) + (uint64_t{1} << 63));
+  std::string message(kDevelopmentSeedLabel);
+  for (int byte = 0; byte < 8; ++byte) {
+    message += static_cast<char>((productionSeed >> (8 * byte)) & 0xFF);
+  }
+  // The first 16 hexadecimal digits are the digest's first 8 bytes, most significant first.
+  const std::string digest = sha256Hex(message);
+  uint64_t seed = 0;
+  std::from_chars(digest.data(), digest.data() + 16, seed, 16);
+  return seed;
 }
 
 }  // namespace sortilex

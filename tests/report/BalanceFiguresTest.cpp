@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -74,12 +77,12 @@ TEST(ExpectedGuesses, SimulationIntervalCoversTheExactValue) {
             expectedGuessesSimulated(std::vector<int>{9, 9, 9}, b, 1000).value);
 }
 
-/// The recursion itself for two groups, one row of states at a time.
-double recursionTwoGroups(int a, int b) {
-  std::vector<double> previous(b + 1), current(b + 1);
+/// The recursion itself for two groups, one row of states at a time, in long double.
+long double recursionTwoGroups(int a, int b) {
+  std::vector<long double> previous(b + 1), current(b + 1);
   for (int i = 0; i <= a; ++i) {
     for (int j = 0; j <= b; ++j) {
-      const double n = i + j;
+      const long double n = i + j;
       current[j] = n == 0 ? 0
                           : std::max(i, j) / n + (i > 0 ? i / n * previous[j] : 0) +
                                 (j > 0 ? j / n * current[j - 1] : 0);
@@ -89,14 +92,62 @@ double recursionTwoGroups(int a, int b) {
   return previous[b];
 }
 
-// Blocks too large to enumerate, where weights span hundreds of orders of magnitude.
-TEST(ExpectedGuesses, ExactMatchesTheRecursionOnLargeBlocks) {
-  for (const auto& [a, b] :
-       std::vector<std::pair<int, int>>{{1000, 2000}, {3, 5000}, {2500, 2500}}) {
-    const double recursion = recursionTwoGroups(a, b);
-    EXPECT_NEAR(expectedGuessesExact(std::vector<int>{a, b}), recursion, 1e-10 * recursion)
-        << a << " " << b;
+/// The recursion for any number of groups, in long double: E depends on the places left only
+/// and not on which group holds them, so each sorted state is computed once.
+long double recursionAnyGroups(std::vector<int> r, std::map<std::vector<int>, long double>& known) {
+  std::sort(r.begin(), r.end());
+  const auto found = known.find(r);
+  if (found != known.end()) return found->second;
+  const long double n = std::accumulate(r.begin(), r.end(), 0);
+  long double e = 0;
+  if (n > 0) {
+    e = *std::max_element(r.begin(), r.end()) / n;
+    for (size_t d = 0; d < r.size(); ++d) {
+      if (r[d] == 0) continue;
+      std::vector<int> next = r;
+      --next[d];
+      e += r[d] / n * recursionAnyGroups(next, known);
+    }
   }
+  known.emplace(std::move(r), e);
+  return e;
+}
+
+// Blocks too large to enumerate, where weights span thousands of orders of magnitude, and
+// blocks of many small groups, where the sum runs over tens of millions of states.
+TEST(ExpectedGuesses, ExactAgreesWithTheRecursionToTwelveDigits) {
+  const std::vector<std::vector<int>> cases = {{1000, 2000},
+                                               {3, 5000},
+                                               {2500, 2500},
+                                               std::vector<int>(13, 3),  // a block of 39
+                                               std::vector<int>(16, 2),
+                                               {5, 5, 5, 4, 4, 4, 4},
+                                               {40, 40, 41, 41}};
+  for (const auto& q : cases) {
+    std::map<std::vector<int>, long double> known;
+    const long double truth =
+        q.size() == 2 ? recursionTwoGroups(q[0], q[1]) : recursionAnyGroups(q, known);
+    EXPECT_LT(std::abs(expectedGuessesExact(q) - truth), 1e-12 * truth)
+        << q.size() << " groups, first quota " << q[0];
+  }
+}
+
+// E(m, m) = m - 1/2 + 2^(2m-1) / C(2m, m), with 4^m / C(2m, m) the product of 2k / (2k - 1)
+// for k = 1 to m: every factor is near 1, so the product stays exact to about m roundings of
+// long double.
+TEST(ExpectedGuesses, ExactMatchesTheClosedFormOfTwoEqualGroups) {
+  double worst = 0;
+  for (const int m : {1, 2, 3, 10, 100, 1000, 4000, 7327, 10000}) {
+    long double ratio = 1;
+    for (int k = 1; k <= m; ++k) ratio *= (2.0L * k) / (2.0L * k - 1);
+    const long double closed = m - 0.5L + ratio / 2;
+    const long double error = std::abs(expectedGuessesExact(std::vector<int>{m, m}) - closed);
+    worst = std::max(worst, static_cast<double>(error / closed));
+    EXPECT_LT(error, 1e-12 * closed) << m;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", worst);
+  RecordProperty("worst_relative_error", text);
 }
 
 TEST(ExpectedGuesses, LargestTwoGroupBlockIsExact) {
@@ -161,6 +212,19 @@ TEST(BalanceFigures, HandMadeList) {
   // Counts before each subject: 0:0 tie, 1:0 B, 2:0 B, 2:1 B, 2:2 tie, 3:2 B, 3:3 tie, 3:4 A.
   EXPECT_DOUBLE_EQ(f.guesses.unawareRealized, 0.5 + 0 + 1 + 1 + 0.5 + 1 + 0.5 + 1);
   EXPECT_DOUBLE_EQ(f.guesses.baseline, 4.0);
+}
+
+// Ties of three and of two groups, 18 times over: summed as doubles, 1/3 + 1/2 + 1 drifts
+// from 33 in the last places.
+TEST(BalanceFigures, RealizedGuessesAreExact) {
+  AllocationList list;
+  list.groupNames = {"A", "B", "C"};
+  for (int b = 0; b < 18; ++b) list.blocks.push_back({{1, 2, 3}, {}, 0});
+  std::mt19937_64 random(1);
+  const GuessFigures g = computeBalanceFigures(list, random).whole.guesses;
+  EXPECT_EQ(g.blockAwareRealized, 33.0);
+  EXPECT_EQ(g.unawareRealized, 33.0);
+  EXPECT_DOUBLE_EQ(g.blockAwareExpected, 33.0);
 }
 
 TEST(BalanceFigures, RepeatedNameIsOneGroup) {
@@ -233,12 +297,55 @@ TEST(BalanceFigures, StrataAddUpToTheWhole) {
   EXPECT_EQ(deviationPath(list, 1, 100).points, deviationPath(second, -1, 100).points);
 }
 
-TEST(BalanceFigures, BlockWithoutItsBalancedCountsIsRefused) {
+// Sixteen groups: a block of 16 is exact, a block of 48 (4^16 states) simulated.
+TEST(BalanceFigures, WholeListExpectationIsTheSumOfTheStrata) {
   AllocationList list;
-  list.groupNames = {"A", "B"};
-  list.blocks.push_back({{1, 1, 1, 2}, {}, 0});
-  std::mt19937_64 random(1);
-  EXPECT_THROW(computeBalanceFigures(list, random), SortilexError);
+  for (int g = 1; g <= 16; ++g) list.groupNames.push_back("G" + std::to_string(g));
+  list.strata = {"Stratum 1 of 3", "Stratum 2 of 3", "Stratum 3 of 3"};
+  AllocationBlock sixteen, fortyEight;
+  for (int16_t g = 1; g <= 16; ++g) sixteen.groupRows.push_back(g);
+  for (int k = 0; k < 48; ++k) fortyEight.groupRows.push_back(int16_t(1 + (k * 5) % 16));
+  list.blocks = {sixteen, fortyEight, fortyEight, sixteen, fortyEight};
+  list.blocks[0].stratum = 0;
+  list.blocks[1].stratum = 1;
+  for (size_t b = 2; b < 5; ++b) list.blocks[b].stratum = 2;
+  std::mt19937_64 random(3);
+  const BalanceFigures all = computeBalanceFigures(list, random);
+  ASSERT_EQ(all.strata.size(), 3u);
+  const auto halfWidth = [](const GuessFigures& g) {
+    return (g.blockAwareCi95->second - g.blockAwareCi95->first) / 2;
+  };
+  const GuessFigures& exact = all.strata[0].guesses;
+  const GuessFigures& one = all.strata[1].guesses;
+  const GuessFigures& two = all.strata[2].guesses;
+  const GuessFigures& whole = all.whole.guesses;
+  EXPECT_TRUE(exact.blockAwareExact);
+  ASSERT_FALSE(one.blockAwareExact);
+  ASSERT_FALSE(two.blockAwareExact);
+  ASSERT_FALSE(whole.blockAwareExact);
+  const double sum = exact.blockAwareExpected + one.blockAwareExpected + two.blockAwareExpected;
+  EXPECT_NEAR(whole.blockAwareExpected, sum, 1e-12 * sum);
+  // Simulated strata add their variances, the exact one adds none.
+  EXPECT_NEAR(halfWidth(whole), std::hypot(halfWidth(one), halfWidth(two)), 1e-9);
+  EXPECT_NEAR((whole.blockAwareCi95->first + whole.blockAwareCi95->second) / 2,
+              whole.blockAwareExpected, 1e-9);
+  EXPECT_NEAR(two.blockAwareExpected - exact.blockAwareExpected, 2 * one.blockAwareExpected,
+              5 * halfWidth(two));
+}
+
+TEST(BalanceFigures, ListsTheFiguresCannotDescribeAreRefused) {
+  AllocationList unbalanced;
+  unbalanced.groupNames = {"A", "B"};
+  unbalanced.blocks.push_back({{1, 1, 1, 2}, {}, 0});
+  AllocationList unknownStratum = handMadeList();
+  unknownStratum.strata = {"Stratum 1 of 1"};
+  unknownStratum.blocks[1].stratum = 1;
+  AllocationList seventeenGroups;
+  for (int g = 1; g <= 17; ++g) seventeenGroups.groupNames.push_back("G" + std::to_string(g));
+  for (const AllocationList* list : {&unbalanced, &unknownStratum, &seventeenGroups}) {
+    std::mt19937_64 random(1);
+    EXPECT_THROW(computeBalanceFigures(*list, random), SortilexError);
+  }
 }
 
 TEST(DeviationPath, KeepsEachStretchsExtremes) {

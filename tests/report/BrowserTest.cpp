@@ -176,5 +176,64 @@ TEST_F(ReportInBrowser, FiguresAndPlotsRenderWithoutConsoleErrors) {
   }
 }
 
+/// The text of each page of a PDF, by pdftotext.
+std::vector<std::string> pdfPages(const fs::path& pdf, const fs::path& dir) {
+  std::vector<std::string> pages;
+  for (int page = 1;; ++page) {
+    const fs::path text = dir / ("page-" + std::to_string(page) + ".txt");
+    const std::string command = "pdftotext -f " + std::to_string(page) + " -l " +
+                                std::to_string(page) + " '" + pdf.string() + "' '" + text.string() +
+                                "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0 || !fs::exists(text)) break;
+    pages.push_back(readAll(text));
+  }
+  return pages;
+}
+
+// Sixteen groups with names of several lines each: their table runs over more than a page.
+// Printed, each row stays on one page and every page of the table starts with its header row.
+TEST_F(ReportInBrowser, PrintedTablesKeepRowsWholeAndRepeatTheirHeader) {
+  if (!onPath("pdftotext")) GTEST_SKIP() << "pdftotext is not installed (scripts/install-deps)";
+  AllocationList list;
+  for (int g = 1; g <= 16; ++g) {
+    // The plot's legend shows the first 28 characters only: the markers are beyond them.
+    std::string name = "A group of this trial, named: Begin" + std::to_string(g);
+    for (int word = 0; word < 40; ++word) name += " arm" + std::to_string(word);
+    list.groupNames.push_back(name + " Finish" + std::to_string(g));
+  }
+  AllocationBlock block;
+  for (int16_t g = 1; g <= 16; ++g) block.groupRows.push_back(g);
+  list.blocks.assign(3, block);
+  std::mt19937_64 generator(5);
+  const BalanceFigures figures = computeBalanceFigures(list, generator);
+  std::ostringstream page;
+  writeReportPage(page, ReportInputs{}, list, figures);
+  write("long.htm", page.str());
+  browse("long.htm",
+         "--no-pdf-header-footer --print-to-pdf='" + (m_dir / "long.pdf").string() + "'", "long");
+  const std::vector<std::string> pages = pdfPages(m_dir / "long.pdf", m_dir);
+  ASSERT_GE(pages.size(), 2u);
+
+  int pagesOfTheTable = 0;
+  for (int g = 1; g <= 16; ++g) {
+    const std::string begin = "Begin" + std::to_string(g) + " ";
+    const std::string finish = "Finish" + std::to_string(g) + "\n";
+    // Page of the row's first and last line: the table shows each name in full, once.
+    int beginPage = -1, finishPage = -1;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      if (pages[p].find(begin) != std::string::npos) beginPage = static_cast<int>(p);
+      if (pages[p].find(finish) != std::string::npos) finishPage = static_cast<int>(p);
+    }
+    ASSERT_GE(beginPage, 0) << g;
+    EXPECT_EQ(beginPage, finishPage) << "the row of group " << g << " is split across pages";
+  }
+  for (const std::string& text : pages) {
+    if (text.find("Begin") == std::string::npos) continue;
+    ++pagesOfTheTable;
+    EXPECT_NE(text.find("Target share"), std::string::npos) << "a page of rows without header";
+  }
+  EXPECT_GE(pagesOfTheTable, 2);
+}
+
 }  // namespace
 }  // namespace sortilex

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generation/ListingReport.h"
 #include "report/BalanceFigures.h"
 #include "report/ReportJson.h"
 #include "report/ReportPage.h"
@@ -16,7 +17,7 @@ namespace {
 AllocationList stratifiedList(std::vector<std::string> names) {
   AllocationList list;
   list.groupNames = std::move(names);
-  list.strata = {"Site = <A>", "Site = B"};
+  list.strata = {"Stratum 1 of 2: Site = <A>", "Stratum 2 of 2: Site = B"};
   list.blocks.push_back({{1, 2, 2, 1}, 0.19f, 0});
   list.blocks.push_back({{2, 1}, 0.0f, 0});
   list.blocks.push_back({{2, 2, 1, 1, 1, 2}, 0.25f, 1});
@@ -55,7 +56,7 @@ TEST(ReportJson, MembersInOrder) {
   std::vector<std::string> stratumMembers = {"stratum"};
   stratumMembers.insert(stratumMembers.end(), listMembers.begin(), listMembers.end());
   EXPECT_EQ(keys(json["strata"][0]), stratumMembers);
-  EXPECT_EQ(json["strata"][0]["stratum"], "Site = <A>");
+  EXPECT_EQ(json["strata"][0]["stratum"], "Stratum 1 of 2: Site = <A>");
   EXPECT_EQ(json["strata"][1]["subjects"], 6);
 
   // A simulated block gives the method and the interval.
@@ -65,6 +66,44 @@ TEST(ReportJson, MembersInOrder) {
   const auto again = nlohmann::ordered_json::parse(reportJson(simulated));
   EXPECT_EQ(again["guesses"]["block_aware_method"], "simulation");
   EXPECT_EQ(again["guesses"]["block_aware_ci95"], (nlohmann::ordered_json{1.25, 1.5}));
+}
+
+// Every number is the shortest text that reads back to the same double; a whole number keeps
+// its decimal point.
+TEST(ReportJson, NumbersReadBackExactly) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{30.0, "30.0"},
+               {0.1, "0.1"},
+               {1.0 / 3, "0.3333333333333333"},
+               {2543.8135618953347, "2543.8135618953347"},
+               {-0.5, "-0.5"},
+               {1e-7, "1e-07"},
+               {0.0, "0.0"}};
+  for (const auto& c : cases) {
+    BalanceFigures figures;
+    figures.whole.maxImbalance = c.value;
+    const std::string text = reportJson(figures);
+    EXPECT_NE(text.find(std::string("\"max_imbalance\": ") + c.text + ",\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(nlohmann::json::parse(text)["max_imbalance"].get<double>(), c.value) << c.text;
+  }
+}
+
+TEST(ReportInputs, SummaryNamesTheFactorsAndTheirLevels) {
+  RandomizationSettings settings;
+  settings.GroupNames = {"Drug", "Placebo"};
+  EXPECT_EQ(reportInputs(settings, 42, "").settingsSummary.size(), 4u);
+  settings.Strata.factors = {
+      {"Site", "site", false, {{"North", ""}, {"South", ""}, {"<East>", ""}}},
+      {"Sex", "sex", false, {{"F", "1"}, {"M, x", "2"}}}};
+  const ReportInputs inputs = reportInputs(settings, 42, "");
+  ASSERT_EQ(inputs.settingsSummary.size(), 5u);
+  EXPECT_EQ(inputs.settingsSummary.back(),
+            "6 strata: Site (North, South, <East>), Sex (F, \"M, x\")");
+  EXPECT_EQ(inputs.seed, "42");
+  EXPECT_TRUE(inputs.listingSha256.empty());
 }
 
 TEST(ReportPage, NamesEscapedAndNothingExternal) {
@@ -107,7 +146,10 @@ TEST(ReportPage, NamesEscapedAndNothingExternal) {
   EXPECT_EQ(polylines, 2u);
   EXPECT_NE(page.find("<span>2: 0</span>"), std::string::npos);
   EXPECT_NE(page.find("<span>1: 0.25</span>"), std::string::npos);
-  EXPECT_NE(page.find("Stratum 2 of 2: Site = B"), std::string::npos);
+  // Each stratum under its own label, once.
+  EXPECT_NE(page.find("<h2>Stratum 1 of 2: Site = &lt;A&gt;</h2>"), std::string::npos);
+  EXPECT_NE(page.find("<h2>Stratum 2 of 2: Site = B</h2>"), std::string::npos);
+  EXPECT_EQ(page.find("of 2: Stratum"), std::string::npos);
 }
 
 // A walk of no blocks still gives a complete page and JSON, with nothing divided by zero.

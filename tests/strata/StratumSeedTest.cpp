@@ -57,8 +57,32 @@ TEST(StratumSeed, DevelopmentSeedsNeverMeetProductionSeeds) {
       EXPECT_FALSE(production.count(stratumSeed(development, k))) << seed << " stratum " << k;
     }
   }
-  // Two development steps come back: the construction is a half-period shift.
-  EXPECT_EQ(developmentSeed(developmentSeed(42)), 42u);
+}
+
+TEST(StratumSeed, DevelopmentSeedIsOneWay) {
+  // SHA-256 of the label and the seed's bytes, worked out apart from the program: pinned,
+  // since the development table of a seed must stay the same table.
+  const struct {
+    uint64_t seed;
+    uint64_t development;
+  } pinned[] = {{0, 3876257386587004934ull},
+                {42, 880191470803990377ull},
+                {UINT64_MAX, 3464137824083603441ull}};
+  for (const auto& p : pinned) EXPECT_EQ(developmentSeed(p.seed), p.development) << p.seed;
+
+  const std::vector<uint64_t> seeds = someSeeds();
+  for (const uint64_t seed : seeds) {
+    const uint64_t development = developmentSeed(seed);
+    ASSERT_NE(development, seed) << seed;
+    // The printed development seed, given as a seed, makes no table of the first seed again.
+    ASSERT_NE(developmentSeed(development), seed) << seed;
+  }
+  for (size_t i = 0; i < seeds.size(); i += 10) {
+    const uint64_t development = developmentSeed(seeds[i]);
+    for (uint32_t k = 1; k <= static_cast<uint32_t>(kMaxStrata); ++k) {
+      ASSERT_NE(development, stratumSeed(seeds[i], k)) << seeds[i] << " stratum " << k;
+    }
+  }
 }
 
 }  // namespace
