@@ -94,11 +94,11 @@ TEST(ReportJson, NumbersReadBackExactly) {
 TEST(ReportInputs, SummaryNamesTheFactorsAndTheirLevels) {
   RandomizationSettings settings;
   settings.GroupNames = {"Drug", "Placebo"};
-  EXPECT_EQ(reportInputs(settings, 42, "").settingsSummary.size(), 4u);
+  EXPECT_EQ(reportInputs(settings, 42, "", "").settingsSummary.size(), 4u);
   settings.Strata.factors = {
       {"Site", "site", false, {{"North", ""}, {"South", ""}, {"<East>", ""}}},
       {"Sex", "sex", false, {{"F", "1"}, {"M, x", "2"}}}};
-  const ReportInputs inputs = reportInputs(settings, 42, "");
+  const ReportInputs inputs = reportInputs(settings, 42, "", "");
   ASSERT_EQ(inputs.settingsSummary.size(), 5u);
   EXPECT_EQ(inputs.settingsSummary.back(),
             "6 strata: Site (North, South, <East>), Sex (F, \"M, x\")");
