@@ -12,7 +12,7 @@ int32_t RandomList::subjects() const {
 }
 
 RandomList makeRandomList(const RandomizationSettings& settings, uint64_t seed,
-                          const SubjectCodes& codes, const std::vector<WalkPart>& parts,
+                          SubjectCodes codes, const std::vector<WalkPart>& parts,
                           bool stratified, MessageSink& messages, WalkProgress* progress) {
   // The builder keeps the runs test's values in the settings it is given: a copy of its own.
   RandomizationSettings walk = settings;
@@ -21,7 +21,8 @@ RandomList makeRandomList(const RandomizationSettings& settings, uint64_t seed,
   RandomList list;
   list.seed = seed;
   list.groupNames = settings.GroupNames;
-  list.codes = codes;
+  list.codes = std::move(codes);
+  const size_t codeCount = list.codes.size();
   uint64_t total = 0;
   for (const WalkPart& part : parts) total += shuffleWork(part.schedule);
   ShuffleMeter meter(progress, total);
@@ -44,7 +45,7 @@ RandomList makeRandomList(const RandomizationSettings& settings, uint64_t seed,
       block.groups = builder.blockOrder();
       if (walk.PerformRuns) block.runsPValue = walk.PValue;
       subject = checkedAdd16(static_cast<int16_t>(subject), size, "WalkBlocks");
-      if (static_cast<size_t>(subject) >= codes.size()) throw subscriptError("WalkBlocks");
+      if (static_cast<size_t>(subject) >= codeCount) throw subscriptError("WalkBlocks");
       list.blocks.push_back(std::move(block));
     }
   }

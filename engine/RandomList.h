@@ -68,7 +68,7 @@ struct WalkPart {
 /// A stratified list gets one stratum per part. Raises SortilexError on a block that cannot be
 /// built; progress, when given, may cancel (GenerationCancelled).
 RandomList makeRandomList(const RandomizationSettings& settings, uint64_t seed,
-                          const SubjectCodes& codes, const std::vector<WalkPart>& parts,
+                          SubjectCodes codes, const std::vector<WalkPart>& parts,
                           bool stratified, MessageSink& messages, WalkProgress* progress);
 
 /// The list of settings.Schedule shuffled on random, without strata.

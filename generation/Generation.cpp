@@ -124,8 +124,8 @@ std::optional<ListRequest> requestForSeed(const RandomizationSettings& confirmed
 MadeList makeList(ListRequest& request, const AlphaNumTable& table, MessageSink& messages,
                   WalkProgress* progress) {
   const RandomizationSettings& settings = request.settings;
-  const SubjectCodes codes = CreateCodeArr(settings, *request.stream->random, table);
-  MadeList made{makeRandomList(settings, request.seed, codes, request.parts,
+  SubjectCodes codes = CreateCodeArr(settings, *request.stream->random, table);
+  MadeList made{makeRandomList(settings, request.seed, std::move(codes), request.parts,
                                settings.Strata.stratified(), messages, progress),
                 settings,
                 {}};

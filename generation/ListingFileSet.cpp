@@ -47,7 +47,12 @@ std::vector<std::string> writeListingSet(const std::vector<SetListing>& listings
   std::vector<std::string> written;
   const bool alone = listings.size() == 1 && isWrittenInPlace(listings.front().file.path);
   for (const SetListing& listing : listings) {
-    set.listings.push_back(FileSetEntry::ofBytes(listing.file.path, listing.bytes));
+    // The bytes outlive the write: no copy of a listing on its way out.
+    const std::string& bytes = listing.bytes;
+    set.listings.push_back(FileSetEntry{listing.file.path, [&bytes](std::ostream& out) {
+                                          out.write(bytes.data(),
+                                                    static_cast<std::streamsize>(bytes.size()));
+                                        }});
     written.push_back(listing.file.path);
   }
   if (!alone) {
@@ -55,7 +60,9 @@ std::vector<std::string> writeListingSet(const std::vector<SetListing>& listings
     const std::string user = loginName();
     for (const SetListing& listing : listings) {
       const std::string& path = listing.file.path;
-      const std::string sha = sha256Hex(listing.bytes);
+      const bool report = companions.reports && listing.figures;
+      // Hashed once, from the bytes that are written, and only for a record or a report.
+      const std::string sha = companions.records || report ? sha256Hex(listing.bytes) : "";
       if (companions.records) {
         set.companions.push_back(FileSetEntry::ofBytes(
             recordPathFor(path), listingRecordJson(listing.record, listing.file.format, path,
@@ -65,7 +72,7 @@ std::vector<std::string> writeListingSet(const std::vector<SetListing>& listings
       }
       // A signature made for an earlier record would not be this record's.
       set.obsolete.push_back(signaturePathFor(path));
-      if (companions.reports && listing.figures) {
+      if (report) {
         const MadeList& made = *listing.made;
         set.companions.push_back(FileSetEntry::ofBytes(
             reportPathFor(path),

@@ -611,11 +611,14 @@ void writeFileSet(const FileSet& set, const char* source) {
       throw fileAccessError(source, reason(old, error) + "; nothing was replaced");
     }
   }
-  for (const std::string& old : set.obsolete) {
-    const std::filesystem::path parent = std::filesystem::path(old).parent_path();
-    folders.open(parent.empty() ? "." : parent.string(), old, source);
+  // The removals reach the disk before any rename that could make them matter.
+  if (!removed.empty()) {
+    for (const std::string& old : set.obsolete) {
+      const std::filesystem::path parent = std::filesystem::path(old).parent_path();
+      folders.open(parent.empty() ? "." : parent.string(), old, source);
+    }
+    folders.syncAll();
   }
-  folders.syncAll();
   std::vector<std::string> replaced;
   for (size_t i = 0; i < staged.size(); ++i) {
     Staged& s = staged[i];
