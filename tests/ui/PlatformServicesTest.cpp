@@ -287,12 +287,17 @@ TEST(QtFileDialogServiceTest, OpenReturnsATypedNameOfAMissingFile) {
 // per-user folder is a scratch one.
 TEST(QtAppFoldersTest, TheRunningProgramsFolderIsItsExecutablesAndDecidesTheDataFolder) {
   QTemporaryDir config;
+  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
   const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   const QString program = QCoreApplication::applicationDirPath();
   const AppFolders folders = qtAppFolders();
   const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  qputenv("XDG_CONFIG_HOME", oldConfig);
+  if (hadConfig) {
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  } else {
+    qunsetenv("XDG_CONFIG_HOME");
+  }
   EXPECT_TRUE(user.startsWith(config.path())) << user.toStdString();
   EXPECT_EQ(folders.programFolder, program.toStdString());
   const bool writable = ::access(QFile::encodeName(program).constData(), W_OK) == 0;
