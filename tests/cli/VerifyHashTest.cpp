@@ -1,7 +1,6 @@
 // A listing whose bytes are still the list its record describes, but whose record names another
 // SHA-256, is refused: the hash in the record is what a signature or a filed copy vouches for.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
+#include "tests/support/ScratchFolder.h"
 #include "util/Sha256.h"
 
 namespace sortilex {
@@ -22,19 +22,9 @@ using testing::writeFile;
 
 const std::string kThreeArms = std::string(SORTILEX_TEST_DATA) + "/settings/three-arms.stg";
 
-class VerifyHash : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sortilex-verify-hash-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
-};
-
-TEST_F(VerifyHash, ARecordNamingAnotherHashFailsAlthoughTheListMatches) {
+TEST(VerifyHash, ARecordNamingAnotherHashFailsAlthoughTheListMatches) {
+  const testing::ScratchFolder dir("sortilex-verify-hash");
+  ASSERT_FALSE(dir.path().empty());
   struct Case {
     const char* listing;
     std::vector<std::string> format;
@@ -49,7 +39,7 @@ TEST_F(VerifyHash, ARecordNamingAnotherHashFailsAlthoughTheListMatches) {
   for (const Case& c : cases) {
     for (const std::string command : {"verify", "report"}) {
       SCOPED_TRACE(std::string(c.listing) + " " + command);
-      const std::string listing = (dir / c.listing).string();
+      const std::string listing = dir.file(c.listing);
       const std::string recordPath = listing + ".record.json";
       std::vector<std::string> args = {"--seed", "42", "-o", listing};
       args.insert(args.end(), c.format.begin(), c.format.end());
