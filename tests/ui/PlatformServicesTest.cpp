@@ -270,11 +270,13 @@ TEST(QtFileDialogServiceTest, OpenReturnsATypedNameOfAMissingFile) {
       static_cast<QDialog*>(dialog)->accept();
   });
   // Should the dialog refuse the name, its warning and then the dialog itself are closed here,
-  // so the test fails instead of hanging.
-  QTimer::singleShot(500, [] {
+  // so the test fails instead of hanging; the closers end with the test, so they never close a
+  // later test's window.
+  QObject closers;
+  QTimer::singleShot(500, &closers, [] {
     if (auto* box = QApplication::activeModalWidget()) static_cast<QDialog*>(box)->reject();
   });
-  QTimer::singleShot(1000, [] {
+  QTimer::singleShot(1000, &closers, [] {
     if (auto* dialog = QApplication::activeModalWidget()) static_cast<QDialog*>(dialog)->reject();
   });
   QtFileDialogService dialogs;
