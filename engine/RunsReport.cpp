@@ -1,13 +1,15 @@
 #include "engine/RunsReport.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace sortilex {
 
 std::string formatPValue(float value, std::string_view decimalPoint) {
+  // Not printf: the desktop program runs under the user's locale, whose decimal point may be ",".
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(value));
-  std::string text(buf);
+  const auto written =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 4);
+  std::string text(buf, written.ptr);
   if (text == "-0.0000") text = "0.0000";
   const size_t point = text.find('.');
   if (point == std::string::npos) return text + std::string(decimalPoint);

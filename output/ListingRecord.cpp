@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -110,9 +111,12 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
   options["cell_spacing"] = inputs.options.cellSpacing;
   options["border"] = inputs.options.border;
   if (inputs.options.runsTestLevel) {
-    // The shortest text of the float, so that reading it back gives the same level.
-    options["runs_test_level"] =
-        std::stod(floatText(*inputs.options.runsTestLevel, FloatNotation::Shortest));
+    // The shortest text of the float, so that reading it back gives the same level; read
+    // without strtod, which follows the user's locale in the desktop program.
+    const std::string shortest = floatText(*inputs.options.runsTestLevel, FloatNotation::Shortest);
+    double level = 0;
+    std::from_chars(shortest.data(), shortest.data() + shortest.size(), level);
+    options["runs_test_level"] = level;
   } else {
     options["runs_test_level"] = nullptr;
   }

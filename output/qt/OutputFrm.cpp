@@ -1,7 +1,5 @@
 #include "output/qt/OutputFrm.h"
 
-#include <QFont>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -11,6 +9,7 @@
 #include "uibase/AccessibleNames.h"
 #include "uibase/Anchors.h"
 #include "uibase/DialogFrame.h"
+#include "uibase/ListingFont.h"
 #include "uibase/PointerShape.h"
 #include "uibase/Twips.h"
 #include "util/AtomicFile.h"
@@ -58,10 +57,8 @@ OutputFrm::OutputFrm(PlatformServices& services, QWidget* parent)
   m_text = new QPlainTextEdit(this);
   m_text->setObjectName("OutputTxt");
   placeTwips(m_text, 0, 0, 10455, 5775);
-  // The listing is laid out in character columns: only a fixed-width type lines them up.
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSize(9);
-  m_text->setFont(fixed);
+  // The listing is laid out in character columns: only equally wide characters line them up.
+  m_text->setFont(listingFont(9));
   // Save copies the file shown, so the box shows it as it is: it can be read, selected and
   // copied, not changed.
   m_text->setReadOnly(true);

@@ -98,18 +98,44 @@ TEST(SystemClock, LooksTheOffsetUpOncePerWindow) {
   EXPECT_EQ(zone.conversions, 2 + 100);
 }
 
+/// Whether a clock reading fits the local whole second read a moment after it, possibly across
+/// a second or midnight: at most two seconds behind, and never ahead of the moment it was taken
+/// but for rounding to a float, which moves it up by at most one step (79057.996 reads 79058,
+/// while the second read afterwards may still be 79057).
+bool takenJustBefore(float reading, int64_t secondAfter) {
+  const double tick = std::nextafter(reading, INFINITY) - reading;
+  double ahead = std::fmod(reading - static_cast<double>(secondAfter) + kDay, kDay);
+  if (ahead > kDay / 2) ahead -= kDay;
+  return ahead > -2.0 && ahead < 1.0 + tick;
+}
+
 TEST(SystemClock, SystemReadingIsTheLocalTimeOfDay) {
+  struct Case {
+    float reading;
+    int64_t secondAfter;
+    bool fits;
+  };
+  const Case cases[] = {
+      {79057.5f, 79057, true},  {79058.0f, 79057, true}, {79058.0078125f, 79057, false},
+      {79059.0f, 79057, false}, {79055.5f, 79057, true}, {79054.9f, 79057, false},
+      {86399.5f, 0, true},      {86400.0f, 86399, true}, {0.5f, 86399, false},
+      {1.0f, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(takenJustBefore(c.reading, c.secondAfter), c.fits)
+        << c.reading << " " << c.secondAfter;
+  }
+
   SystemClock clock;
   const float reading = clock.secondsSinceMidnight();
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm local{};
   localtime_r(&now, &local);
-  const double expected = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
   ASSERT_GE(reading, 0.0f);
-  ASSERT_LT(reading, 86400.0f);
-  // The two readings are a moment apart, possibly across a second or midnight.
-  const double apart = std::fmod(expected - reading + kDay, static_cast<double>(kDay));
-  EXPECT_TRUE(apart < 2.0 || apart > kDay - 1.0) << reading << " vs " << expected;
+  // The last few milliseconds of a day round up to 86400 in a float's 24 bits.
+  ASSERT_LE(reading, 86400.0f);
+  EXPECT_TRUE(takenJustBefore(reading, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec))
+      << reading << " vs " << local.tm_hour << ":" << local.tm_min << ":" << local.tm_sec;
 }
 
 }  // namespace

@@ -115,6 +115,12 @@ const ReadCase kReadCases[] = {
           [](Applied& a) {
             a.groups = 2, a.names = {"Caf\xC3\xA9", "\xE2\x82\xAC arm"};
           })},
+    // The typographic apostrophe of a name typed in an older Windows program.
+    {"cp1252-quote.stg", 0,
+     from(kThreeArms,
+          [](Applied& a) {
+            a.groups = 2, a.names = {"Patient\xE2\x80\x99s arm", "Control"};
+          })},
     // Lines after the output option play no part, not even in telling UTF-8 from the code page.
     {"utf8-names-cp1252-tail.stg", 0,
      from(kThreeArms,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -38,8 +39,13 @@ TEST_F(OutputWindowTest, ShowsEveryLineOfTheFile) {
   EXPECT_TRUE(text(window)->isReadOnly());
   EXPECT_TRUE(text(window)->textInteractionFlags() & Qt::TextSelectableByKeyboard);
   EXPECT_EQ(text(window)->lineWrapMode(), QPlainTextEdit::NoWrap);
-  // The listing's columns line up only in a fixed-width type.
-  EXPECT_TRUE(QFontInfo(text(window)->font()).fixedPitch());
+  // The listing's columns line up only when all its characters are equally wide.
+  const QFontMetricsF metrics(text(window)->font());
+  QString wider;
+  for (char16_t c = 0x21; c <= 0x7E; ++c) {
+    if (metrics.horizontalAdvance(QChar(c)) != metrics.horizontalAdvance(QChar(u' '))) wider += c;
+  }
+  EXPECT_EQ(wider.toStdString(), "") << QFontInfo(text(window)->font()).family().toStdString();
   EXPECT_EQ(QFontInfo(text(window)->font()).pointSize(), 9);
   // Tab order: the text, Close, Save.
   window.show();

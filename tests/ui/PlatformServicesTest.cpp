@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include <utility>
+#include <vector>
 
 #include "tests/support/FakeServices.h"
 #include "ui/QtPlatformServices.h"
@@ -74,6 +80,9 @@ TEST(QtShellServiceTest, EachOpenResultGivesItsMessage) {
   }
 }
 
+/// Far longer than any fake opener takes to start and end, however busy the machine.
+constexpr int kGenerousWaitMs = 30000;
+
 /// A scratch folder put first on PATH for one test, holding fake opener programs.
 class FakeOpenerPath : public ::testing::Test {
  protected:
@@ -125,7 +134,8 @@ TEST_F(FakeOpenerPath, TheOpenersExitStatusDecides) {
   for (const Case& c : cases) {
     program(c.launcher, c.body);
     const std::string path = page();
-    EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener", c.launcher}, path, 5000),
+    EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener", c.launcher}, path,
+                                               kGenerousWaitMs),
               c.expected)
         << c.launcher << ": " << c.body;
     QFile args(argsFile());
@@ -134,24 +144,41 @@ TEST_F(FakeOpenerPath, TheOpenersExitStatusDecides) {
     QFile::remove(m_dir.filePath(c.launcher));
     QFile::remove(argsFile());
   }
-  EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener"}, page(), 5000),
+  EXPECT_EQ(QtShellService::openWithLauncher({"sortilex-no-such-opener"}, page(), kGenerousWaitMs),
             OpenResult::NoProgram);
 }
 
 // An opener that waits for the program it started (xdg-open on a bare window manager) counts
-// as opened once the wait is over, and the window keeps being served meanwhile.
+// as opened once the wait is over, and the window keeps being served meanwhile. The fake opener
+// runs until the test lets it go, so no case hangs on how fast this machine starts a program.
 TEST_F(FakeOpenerPath, AnOpenerThatKeepsRunningCountsAsOpenedAndEventsGoOn) {
-  program("xdg-open", "sleep 0.4; exit 3");
-  bool timerRan = false;
-  QTimer::singleShot(50, [&] { timerRan = true; });
-  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), 5000), OpenResult::NoProgram);
-  EXPECT_TRUE(timerRan);
+  const QString release = m_dir.filePath("release");
+  program("xdg-open", "while [ ! -e '" + release.toLocal8Bit() + "' ]; do [ -d '" +
+                          m_dir.path().toLocal8Bit() + "' ] || exit 1; sleep 0.05; done; exit 3");
+  const auto letGo = [&] {
+    QFile f(release);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
 
-  program("xdg-open", "sleep 3");
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), 300), OpenResult::Opened);
-  EXPECT_LT(clock.elapsed(), 5000);
+  // Released by an event while the status is awaited: its status is read.
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] {
+    timerRan = true;
+    letGo();
+  });
+  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), kGenerousWaitMs),
+            OpenResult::NoProgram);
+  EXPECT_TRUE(timerRan);
+  QFile::remove(release);
+
+  // Still running when the wait is over: opened. Should the wait outlast it, the opener is let
+  // go late and its status shows it.
+  QTimer late;
+  late.setSingleShot(true);
+  QObject::connect(&late, &QTimer::timeout, letGo);
+  late.start(kGenerousWaitMs);
+  EXPECT_EQ(QtShellService::openWithLauncher({"xdg-open"}, page(), 200), OpenResult::Opened);
+  letGo();
 }
 
 TEST(QtSysInfoServiceTest, StartsTheFirstProgramFoundElseSaysUnavailable) {
@@ -243,11 +270,13 @@ TEST(QtFileDialogServiceTest, OpenReturnsATypedNameOfAMissingFile) {
       static_cast<QDialog*>(dialog)->accept();
   });
   // Should the dialog refuse the name, its warning and then the dialog itself are closed here,
-  // so the test fails instead of hanging.
-  QTimer::singleShot(500, [] {
+  // so the test fails instead of hanging; the closers end with the test, so they never close a
+  // later test's window.
+  QObject closers;
+  QTimer::singleShot(500, &closers, [] {
     if (auto* box = QApplication::activeModalWidget()) static_cast<QDialog*>(box)->reject();
   });
-  QTimer::singleShot(1000, [] {
+  QTimer::singleShot(1000, &closers, [] {
     if (auto* dialog = QApplication::activeModalWidget()) static_cast<QDialog*>(dialog)->reject();
   });
   QtFileDialogService dialogs;
@@ -256,19 +285,64 @@ TEST(QtFileDialogServiceTest, OpenReturnsATypedNameOfAMissingFile) {
   EXPECT_EQ(*chosen, dir.filePath("missing.stg").toStdString());
 }
 
-TEST(QtAppFoldersTest, ProgramFolderIsWritableHereAndTheHelpPageIsLookedUpBesideIt) {
-  const std::string program = QCoreApplication::applicationDirPath().toStdString();
-  AppFolders folders = qtAppFolders();
-  EXPECT_EQ(folders.programFolder, program);
-  EXPECT_EQ(folders.dataFolder, program);
-  EXPECT_EQ(folders.helpPagePath, std::string(SORTILEX_INSTALLED_DATA_DIR) + "/randomization.htm");
+// Nothing is written beside the test's own executable: its folder may be read-only, and the
+// per-user folder is a scratch one.
+TEST(QtAppFoldersTest, TheRunningProgramsFolderIsItsExecutablesAndDecidesTheDataFolder) {
+  QTemporaryDir config;
+  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const QString program = QCoreApplication::applicationDirPath();
+  const AppFolders folders = qtAppFolders();
+  const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  if (hadConfig) {
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  } else {
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+  EXPECT_TRUE(user.startsWith(config.path())) << user.toStdString();
+  EXPECT_EQ(folders.programFolder, program.toStdString());
+  const bool writable = ::access(QFile::encodeName(program).constData(), W_OK) == 0;
+  EXPECT_EQ(folders.dataFolder, (writable ? program : user).toStdString());
+}
 
-  QFile beside(QCoreApplication::applicationDirPath() + "/randomization.htm");
-  ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
-  beside.close();
-  folders = qtAppFolders();
-  beside.remove();
-  EXPECT_EQ(folders.helpPagePath, program + "/randomization.htm");
+TEST(QtAppFoldersTest, TheHelpPageIsLookedUpBesideTheProgramThenInItsDataFolder) {
+  QTemporaryDir root;
+  const QString program = root.filePath("bin");
+  const QString beside = program + "/randomization.htm";
+  const QString relocated = root.filePath("share/sortilex/randomization.htm");
+  const std::string installed = std::string(SORTILEX_INSTALLED_DATA_DIR) + "/randomization.htm";
+  ASSERT_TRUE(QDir().mkpath(program));
+  ASSERT_TRUE(QDir().mkpath(root.filePath("share/sortilex")));
+  struct Case {
+    bool besideExists;
+    bool relocatedExists;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {false, false, installed},
+      {false, true,
+       QFileInfo(root.path()).canonicalFilePath().toStdString() +
+           "/share/sortilex/randomization.htm"},
+      {true, true, beside.toStdString()},
+      {true, false, beside.toStdString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    for (const auto& [path, exists] :
+         {std::pair{beside, c.besideExists}, std::pair{relocated, c.relocatedExists}}) {
+      QFile file(path);
+      if (exists) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      } else {
+        QFile::remove(path);
+      }
+    }
+    const AppFolders folders = appFoldersFor(program, true, root.filePath("user"));
+    EXPECT_EQ(folders.helpPagePath, c.expected);
+    EXPECT_EQ(folders.dataFolder, program.toStdString());
+  }
+  EXPECT_FALSE(QFileInfo::exists(root.filePath("user")));
 }
 
 }  // namespace
@@ -277,15 +351,37 @@ TEST(QtAppFoldersTest, ProgramFolderIsWritableHereAndTheHelpPageIsLookedUpBeside
 namespace sortilex::testing {
 namespace {
 
+/// The dialog's file type box, found as a screen reader finds it: the combo box showing the
+/// chosen name filter.
+QWidget* fileTypeBox(QFileDialog& dialog) {
+  std::vector<QAccessibleInterface*> open{QAccessible::queryAccessibleInterface(&dialog)};
+  while (!open.empty()) {
+    QAccessibleInterface* a = open.back();
+    open.pop_back();
+    if (!a) continue;
+    if (a->role() == QAccessible::ComboBox &&
+        a->text(QAccessible::Value) == dialog.selectedNameFilter())
+      return qobject_cast<QWidget*>(a->object());
+    for (int i = 0; i < a->childCount(); ++i) open.push_back(a->child(i));
+  }
+  return nullptr;
+}
+
 // The listing dialog proposes htm; choosing "Text file (*.txt)" and typing a bare name wrote an
 // HTML page. The extension added follows the chosen file type.
 TEST(QtFileDialogServiceTest, ATypedNameTakesTheChosenTypesExtension) {
   QTemporaryDir dir;
   struct Case {
-    int filterIndex;  // 0 htm, 1 txt
+    std::vector<Qt::Key> keys;  // typed on the file type box, htm first, txt below it
     const char* suffix;
   };
-  for (const Case& c : {Case{1, ".txt"}, Case{0, ".htm"}}) {
+  const Case cases[] = {
+      {{Qt::Key_Down}, ".txt"},
+      {{Qt::Key_Down, Qt::Key_Up}, ".htm"},
+      {{}, ".htm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
     FileDialogState state;
     state.filter = "htm file (*.htm)|*.htm|Text file (*.txt)|*.txt";
     state.fileName = dir.filePath("list").toStdString();
@@ -293,12 +389,10 @@ TEST(QtFileDialogServiceTest, ATypedNameTakesTheChosenTypesExtension) {
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+      QWidget* types = fileTypeBox(*dialog);
       ASSERT_NE(types, nullptr);
-      // As the user does it: pick the type from the list, which activates it.
-      types->setCurrentIndex(c.filterIndex);
-      emit types->activated(c.filterIndex);
-      emit types->textActivated(types->currentText());
+      // As the user does it: the arrow keys pick the type, which activates it.
+      for (const Qt::Key key : c.keys) QTest::keyClick(types, key);
       static_cast<QDialog*>(dialog)->accept();
     });
     QtFileDialogService dialogs;
@@ -329,7 +423,9 @@ TEST(QtMessageServiceTest, MessageBoxesHaveAFixedFrameWithoutMinimise) {
     QWidget* box = QApplication::activeModalWidget();
     ASSERT_NE(box, nullptr);
     flags = box->windowFlags();
-    text = box->findChild<QLabel*>("qt_msgbox_label")->text();
+    auto* messageBox = qobject_cast<QMessageBox*>(box);
+    ASSERT_NE(messageBox, nullptr);
+    text = messageBox->text();
     caption = box->windowTitle();
     static_cast<QDialog*>(box)->accept();
   });
