@@ -22,7 +22,7 @@ std::string recordedRunsLevel(float level) {
   inputs.seed = 42;
   inputs.options.runsTestLevel = level;
   const std::string json =
-      listingRecordJson(inputs, ListingFormat::Text, "list.txt", "A01: Drug\r\n", "t", "u");
+      listingRecordJson(inputs, ListingFormat::Text, "list.txt", 11, std::string(64, '0'), "t", "u");
   const std::string written = nlohmann::json::parse(json)["options"]["runs_test_level"].dump();
   try {
     const ListingRecord back = parseListingRecord(json);
