@@ -242,8 +242,10 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
 }
 
 void Generation::writeFiles(const ListingFile& file, GenerationFrontEnd& frontEnd) {
-  const SetListing listing{file, listingBytes(*m_made, file.format), &*m_made, m_made->record,
-                           m_figures};
+  const MadeList& made = *m_made;
+  const SetListing listing{
+      file, [&made, &file](std::ostream& out) { writeListingOf(out, made, file.format); }, &made,
+      made.record, m_figures, std::nullopt};
   SetCompanions companions;
   companions.records = m_settings.WriteRecords;
   companions.reports = m_settings.WriteReports;

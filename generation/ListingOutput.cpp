@@ -1,10 +1,10 @@
 #include "generation/ListingOutput.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "strata/CsvListing.h"
 #include "strata/RedcapTables.h"
+#include "util/StringOutput.h"
 
 namespace sortilex {
 
@@ -27,21 +27,31 @@ std::vector<std::pair<std::string, int>> groupCounts(const RandomList& list) {
   return counts;
 }
 
-std::string listingBytes(const MadeList& made, ListingFormat format) {
-  std::ostringstream out;
+void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat format) {
   if (format == ListingFormat::Csv) {
     writeCsvListing(out, made.list, made.settings.Strata);
   } else {
     writeListing(format, out, made.list, ListingLayout::of(made.settings));
   }
-  return std::move(out).str();
+}
+
+void writeRedcapTableOf(std::ostream& out, const MadeList& made) {
+  writeRedcapTable(out, made.list, made.settings.Strata,
+                   RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes});
+}
+
+std::string listingBytes(const MadeList& made, ListingFormat format) {
+  std::string bytes;
+  StringOutput out(bytes);
+  writeListingOf(out, made, format);
+  return bytes;
 }
 
 std::string redcapTableBytes(const MadeList& made) {
-  std::ostringstream out;
-  writeRedcapTable(out, made.list, made.settings.Strata,
-                   RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes});
-  return std::move(out).str();
+  std::string bytes;
+  StringOutput out(bytes);
+  writeRedcapTableOf(out, made);
+  return bytes;
 }
 
 std::optional<ListingFormat> fileFormatForPath(std::string_view path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,11 @@
 #include "output/Listings.h"
 
 namespace sortilex {
+
+/// A made list's listing of a format into a stream: output/Listings.h's four or the strata's
+/// CSV listing; and its REDCap allocation table. Raise SortilexError.
+void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat format);
+void writeRedcapTableOf(std::ostream& out, const MadeList& made);
 
 /// The bytes of a made list's listing of a format: output/Listings.h's four, the strata's CSV
 /// listing, or, for a record of a REDCap table, the table. Raise SortilexError.
