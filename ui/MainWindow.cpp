@@ -209,7 +209,10 @@ void Form1::buildMenus() {
   }
   mnuFile[0]->setShortcut(QKeySequence::Open);
   mnuFile[1]->setShortcut(QKeySequence::Save);
-  mnuFile[3]->setShortcut(QKeySequence::Quit);
+  // Some platforms (Windows among them) name no key for Quit: Ctrl+Q there too.
+  mnuFile[3]->setShortcut(QKeySequence(QKeySequence::Quit).isEmpty()
+                              ? QKeySequence(Qt::CTRL | Qt::Key_Q)
+                              : QKeySequence(QKeySequence::Quit));
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnu1");
