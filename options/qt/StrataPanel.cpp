@@ -42,17 +42,39 @@ QTableWidget* makeTable(QWidget* parent, const char* name, const QString& first,
                         const QString& second) {
   auto* table = named(new QTableWidget(0, 2, parent), name);
   table->setHorizontalHeaderLabels({first, second});
+  // The names take the room; the code column is as wide as its caption and codes, which are
+  // short (the table never needs more than the panel has).
   table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  // Both columns share the table's width, so the table never needs more than the panel has.
-  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setMinimumWidth(0);
   table->verticalHeader()->setVisible(false);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setTabKeyNavigation(false);
-  table->setMinimumHeight(table->fontMetrics().height() * 5);
+  // As tall as its rows, between a few and a handful of them: empty room would push the
+  // controls below out of the tab's area.
+  table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  const int row = table->verticalHeader()->defaultSectionSize();
+  const int frame = 2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height();
+  table->setMinimumHeight(frame + 2 * row);
+  table->setMaximumHeight(frame + 6 * row);
   return table;
+}
+
+/// Scrolls the focused control into view; in a table, the current cell, which the top of a
+/// tall table may not show.
+void scrollToFocus(QScrollArea* scroll, QWidget* content, QWidget* focused) {
+  auto* view = qobject_cast<QAbstractItemView*>(focused);
+  if (!view || !view->currentIndex().isValid()) {
+    scroll->ensureWidgetVisible(focused, 4, 4);
+    return;
+  }
+  const QRect cell = view->visualRect(view->currentIndex());
+  const QPoint centre = view->viewport()->mapTo(content, cell.center());
+  scroll->ensureWidgetVisible(view, 4, 4);
+  scroll->ensureVisible(centre.x(), centre.y(), 4, cell.height() / 2 + 4);
 }
 
 }  // namespace
@@ -73,8 +95,9 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
   scroll->setWidget(content);
   // The content is taller than the tab: the control the keyboard moves to is scrolled into view.
   connect(qApp, &QApplication::focusChanged, this, [scroll, content](QWidget*, QWidget* now) {
-    if (now && content->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 4, 4);
+    if (now && content->isAncestorOf(now)) scrollToFocus(scroll, content, now);
   });
+  m_scroll = scroll;
 
   auto* grid = new QGridLayout(content);
   grid->setContentsMargins(4, 4, 4, 4);
@@ -172,6 +195,12 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
     if (StratumFactor* factor = current()) factor->dataAccessGroup = on;
   });
   connect(m_levels, &QTableWidget::cellChanged, this, [this](int r, int c) { levelEdited(r, c); });
+  // The arrow keys move the current cell of a table that is only partly in view.
+  for (QTableWidget* table : {m_levels, m_groupCodes}) {
+    connect(table, &QTableWidget::currentCellChanged, this, [this, table] {
+      if (table->hasFocus()) scrollToFocus(m_scroll, m_scroll->widget(), table);
+    });
+  }
   connect(m_groupCodes, &QTableWidget::cellChanged, this, [this](int r, int c) {
     if (m_filling || c != 1 || r < 0 || static_cast<size_t>(r) >= m_codes.size()) return;
     m_codes[static_cast<size_t>(r)] = m_groupCodes->item(r, c)->text().trimmed().toStdString();

@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 namespace sortilex {
@@ -72,6 +73,7 @@ class StrataPanel : public QWidget {
   int16_t m_sampleSize = 0;
   bool m_filling = false;  // controls being filled: their change signals edit nothing
 
+  QScrollArea* m_scroll = nullptr;
   QComboBox* m_factorBox = nullptr;
   QPushButton* m_addFactor = nullptr;
   QPushButton* m_removeFactor = nullptr;

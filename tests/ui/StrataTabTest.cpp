@@ -151,14 +151,20 @@ TEST_F(StrataTabTest, TheFocusedControlIsScrolledIntoView) {
   panel().addFactorButton()->click();
   auto* scroll = panel().findChild<QScrollArea*>("StrataScroll");
   ASSERT_NE(scroll, nullptr);
-  for (QWidget* w : {static_cast<QWidget*>(panel().groupCodesTable()),
-                     static_cast<QWidget*>(panel().factorBox())}) {
-    w->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    const QRect inViewport(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
-    EXPECT_TRUE(scroll->viewport()->rect().intersects(inViewport)) << w->objectName().toStdString();
-    EXPECT_GE(inViewport.top(), 0) << w->objectName().toStdString();
-  }
+  ASSERT_GT(scroll->widget()->height(), scroll->viewport()->height());
+  const auto inView = [scroll](QWidget* w, QRect r) {
+    const QRect mapped(w->mapTo(scroll->viewport(), r.topLeft()), r.size());
+    return scroll->viewport()->rect().contains(mapped);
+  };
+  // The last control, then the first: each comes into view, the table's current cell with it.
+  QTableWidget* codes = panel().groupCodesTable();
+  codes->setFocus(Qt::TabFocusReason);
+  codes->setCurrentCell(1, 1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(inView(codes->viewport(), codes->visualItemRect(codes->item(1, 1))));
+  panel().factorBox()->setFocus(Qt::BacktabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(inView(panel().factorBox(), panel().factorBox()->rect()));
 }
 
 }  // namespace
