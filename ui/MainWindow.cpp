@@ -20,6 +20,7 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include "engine/ListSeed.h"
@@ -268,7 +269,11 @@ void Form1::buildMenus() {
 }
 
 void Form1::fillRecentMenu() {
-  mnuRecent->clear();
+  // Called from an item's own handler too: the old items go once that has returned.
+  for (QAction* old : mnuRecent->actions()) {
+    mnuRecent->removeAction(old);
+    old->deleteLater();
+  }
   const QStringList paths = m_recent->paths();
   for (qsizetype i = 0; i < paths.size(); ++i) {
     QString name = QFileInfo(paths[i]).fileName();
@@ -328,7 +333,8 @@ void Form1::dropEvent(QDropEvent* e) {
   const QString path = droppedSettingsFile(e->mimeData());
   if (path.isEmpty()) return;
   e->acceptProposedAction();
-  openSettingsFile(path.toStdString(), false);
+  // After the drop has ended, so that an error report does not hold up the program it came from.
+  QTimer::singleShot(0, this, [this, path] { openSettingsFile(path.toStdString(), false); });
 }
 
 void Form1::keyPressEvent(QKeyEvent* e) {

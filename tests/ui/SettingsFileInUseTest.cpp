@@ -127,6 +127,7 @@ TEST_F(SettingsFileInUseTest, AFileNamedOnTheCommandLineOrDroppedOpens) {
     if (!enter.isAccepted()) return false;
     QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.get(), &dropped);
+    QCoreApplication::processEvents();  // the file opens once the drop has ended
     return true;
   };
   writeFile(path("notes.txt"), "x");
