@@ -21,12 +21,16 @@ int main(int argc, char** argv) {
   sortilex::SystemClock clock;
   sortilex::RandomSource random(clock);
   random.setSeed(sortilex::RandomSource::entropySeed());
-  sortilex::PlatformServices services{
-      messages, fileDialogs, shell, clipboard, sysInfo, windows, random, sortilex::qtAppFolders()};
+  sortilex::PlatformServices services{messages, fileDialogs, shell,  clipboard,
+                                      sysInfo,  windows,     random, sortilex::qtAppFolders()};
   // An output window's temporary file outlives a program that was killed while showing it.
   sortilex::removeStaleWindowFiles(services.folders.dataFolder);
 
   sortilex::Form1 window(services);
   window.Form_Load();
+  // A settings file named on the command line, as a file manager opens one.
+  const QStringList args = QApplication::arguments();
+  if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-')))
+    window.openSettingsFile(args[1].toStdString(), false);
   return app.exec();
 }

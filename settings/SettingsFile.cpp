@@ -8,6 +8,7 @@
 #include "engine/Numbers.h"
 #include "engine/SampleSize.h"
 #include "settings/TextDecoding.h"
+#include "strata/Strata.h"
 #include "util/AtomicFile.h"
 #include "util/FileRead.h"
 #include "util/Lines.h"
@@ -48,6 +49,8 @@ constexpr std::string_view kHeaderFactor =
     "each level]";
 constexpr std::string_view kHeaderGroupCodes =
     "[REDCap group codes: one line for each distinct group name]";
+// After every other section: the field REDCap's allocation tables fill.
+constexpr std::string_view kHeaderRedcapField = "[REDCap randomisation field]";
 
 constexpr float kLoadedSigLevel = 0.05f;
 
@@ -148,6 +151,10 @@ std::string_view usedBytes(std::string_view bytes) {
     pos = raw.position();
     const auto report = nextLine(bytes, pos);
     if (report && *report == kHeaderReport) {
+      raw.skip();
+      raw.skip();
+    }
+    if (headerFollows(bytes, raw, kHeaderRedcapField)) {
       raw.skip();
       raw.skip();
     }
@@ -308,6 +315,10 @@ std::string settingsFileText(const SettingsFileValues& values) {
     putLine(out, kHeaderReport);
     putNumber(out, 0);
   }
+  if (!values.redcapField.empty()) {
+    putLine(out, kHeaderRedcapField);
+    putTextLine(out, values.redcapField);
+  }
   return out;
 }
 
@@ -421,30 +432,46 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
   }
   target.setWriteReports(reports);
 
+  std::string redcapField;
+  if (headerFollows(text, lines, kHeaderRedcapField)) {
+    lines.skip();
+    redcapField = lines.next();
+    // The export checks the name itself and says where to change it; a file carries only a
+    // name REDCap could have.
+    if (!redcapField.empty() && !isRedcapFieldName(redcapField)) {
+      throw SortilexError(
+          "Invalid property value (the REDCap randomisation field is no REDCap field name)",
+          kErrInvalidPropertyValue, kReadSource);
+    }
+  }
+  target.setRedcapField(redcapField);
+
   target.setSigLevel(kLoadedSigLevel);
 }
 
-void SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
+bool SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
                   MessageSink& messages) {
   try {
     writeSettingsFile(FileNameStr, values);
   } catch (const SortilexError& error) {
     messages.showMessage(errorReportText(error));
-    return;
+    return false;
   }
   if (Announce) messages.showMessage(kMsgSettingsSaved);
+  return true;
 }
 
-void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
+bool SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
                  MessageSink& messages) {
-  if (FileNameStr.empty()) return;
+  if (FileNameStr.empty()) return false;
   try {
     readSettingsFile(FileNameStr, target);
   } catch (const SortilexError& error) {
     messages.showMessage(errorReportText(error));
-    return;
+    return false;
   }
   if (Announce) messages.showMessage(kMsgSettingsLoaded);
+  return true;
 }
 
 int16_t PlainSettingsModel::numberOfGroups() const { return m_settings.NumberOfGroups; }
@@ -510,6 +537,10 @@ void PlainSettingsModel::setGroupCodes(const std::vector<std::string>& codes) {
   m_settings.GroupCodes = codes;
 }
 
+void PlainSettingsModel::setRedcapField(const std::string& field) {
+  m_settings.RedcapField = field;
+}
+
 SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& settings) {
   SettingsFileValues values;
   values.numberOfGroups = settings.NumberOfGroups;
@@ -527,6 +558,7 @@ SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& set
   values.writeReports = settings.WriteReports;
   values.strata = settings.Strata;
   values.groupCodes = settings.GroupCodes;
+  values.redcapField = settings.RedcapField;
   return values;
 }
 

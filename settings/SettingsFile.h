@@ -46,6 +46,8 @@ class SettingsApplyTarget {
   /// its section was read.
   virtual void setStratification(const Stratification& strata) = 0;
   virtual void setGroupCodes(const std::vector<std::string>& codes) = 0;
+  /// The REDCap randomisation field section, the last of all; "" without it.
+  virtual void setRedcapField(const std::string& /*field*/) {}
 };
 
 /// What the writer stores, taken from the main window (names as shown in the grid) and the
@@ -66,14 +68,16 @@ struct SettingsFileValues {
   bool writeReports = true;
   Stratification strata;
   std::vector<std::string> groupCodes;  // per distinct group name; empty ones are defaults
+  std::string redcapField;              // the REDCap randomisation field; empty: none
 };
 
 /// The settings file's text, 19 + G lines each ended by CR LF, then the seed section when the
 /// seed or the record choice differs from its default or a strata section follows, then the
 /// strata section when there are factors or group codes, then the group codes section when a
-/// code is given. A factor or level name, field name or code that holds a line break raises
-/// Invalid property value as a group name does. A name or block size text that holds a
-/// line break raises Invalid property value (380): it cannot be stored in one line.
+/// code is given, and last the REDCap randomisation field section when a field is given. A factor
+/// or level name, field name or code that holds a line break raises Invalid property value as a
+/// group name does. A name or block size text that holds a line break raises Invalid property value
+/// (380): it cannot be stored in one line.
 std::string settingsFileText(const SettingsFileValues& values);
 
 /// Writes the file atomically; raises SortilexError on failure (the earlier file stays).
@@ -89,10 +93,10 @@ void readSettingsFile(const std::string& path, SettingsApplyTarget& target);
 void applySettingsText(const std::string& bytes, SettingsApplyTarget& target);
 
 /// The commands: catch every error, show the error report through messages, and announce
-/// success when asked.
-void SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
+/// success when asked. True when the file was written or read whole.
+bool SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
                   MessageSink& messages);
-void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
+bool SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
                  MessageSink& messages);
 
 /// The one model of the window's values, which the main window shows and the command-line tool
@@ -118,6 +122,7 @@ class PlainSettingsModel : public SettingsApplyTarget {
   void setWriteReports(bool on) override;
   void setStratification(const Stratification& strata) override;
   void setGroupCodes(const std::vector<std::string>& codes) override;
+  void setRedcapField(const std::string& field) override;
 
   RandomizationSettings& settings() { return m_settings; }
   const RandomizationSettings& settings() const { return m_settings; }

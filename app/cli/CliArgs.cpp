@@ -41,8 +41,8 @@ CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<s
 /// The first argument that looks like an option but names none of ours, for the usage message.
 std::string firstUnknownOption(const std::vector<std::string>& args) {
   static const char* const kKnown[] = {
-      "-o",          "--output",    "--format",     "--columns", "--cell-spacing",
-      "--runs-test", "--seed",      "--border",     "--record",  "--no-record",
+      "-o",          "--output",    "--format",      "--columns", "--cell-spacing",
+      "--runs-test", "--seed",      "--border",      "--record",  "--no-record",
       "--report",    "--no-report", "--report-json", "--field"};
   for (const std::string& arg : args) {
     if (arg == "--") break;
@@ -144,12 +144,11 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
 
   if (*redcap) {
     options.command = CliCommand::Redcap;
-    if (!field) return fail("redcap needs --field NAME, the randomisation field");
     if (!output || output->empty() || *output == "-") {
       return fail("redcap needs -o PREFIX, the start of the two tables' file names");
     }
     if (format) return fail("redcap writes CSV tables and takes no --format");
-    options.redcapField = *field;
+    options.redcapField = field.value_or("");  // none: the settings file's field
     positional.insert(positional.end(), redcapArgs.begin(), redcapArgs.end());
   } else if (field) {
     return fail("--field belongs to the redcap command");
@@ -198,7 +197,7 @@ std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
          "       sortilex-cli verify LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
-         "       sortilex-cli redcap SETTINGS.stg --field NAME -o PREFIX [--seed N]\n"
+         "       sortilex-cli redcap SETTINGS.stg [--field NAME] -o PREFIX [--seed N]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
          "listing file is the list its record describes.\n"
          "\n"
@@ -230,9 +229,10 @@ std::string cliUsageText() {
          "settings, options and seed. report LISTING [RECORD]: verifies the same way, then\n"
          "writes LISTING.report.htm (and --report-json PATH) for it.\n"
          "\n"
-         "redcap SETTINGS.stg --field NAME -o PREFIX: writes REDCap's allocation tables\n"
+         "redcap SETTINGS.stg [--field NAME] -o PREFIX: writes REDCap's allocation tables\n"
          "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"
-         "derived from it), NAME being the randomisation field; each gets its record.\n"
+         "derived from it), NAME being the randomisation field (by default the settings\n"
+         "file's); each gets its record.\n"
          "\n"
          "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
          "the options or the generation check refused, or a record could not be written\n"

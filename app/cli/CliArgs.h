@@ -28,8 +28,8 @@ struct CliOptions {
   // verify LISTING [RECORD], report LISTING [RECORD]
   std::string listingPath;
   std::string recordPath;  // empty: LISTING.record.json
-  // redcap SETTINGS --field NAME -o PREFIX
-  std::string redcapField;
+  // redcap SETTINGS [--field NAME] -o PREFIX
+  std::string redcapField;  // empty: the settings file's field
   bool help = false;
   bool version = false;
 };

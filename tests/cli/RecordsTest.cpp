@@ -337,7 +337,8 @@ TEST_F(Records, RedcapWritesBothTablesWithRecordsThatVerify) {
   // The production table is the list of the given seed.
   EXPECT_EQ(record("study_production.csv")["seed"], "9");
   // Its usage errors.
-  EXPECT_EQ(runCli({"redcap", strata, "-o", path("x")}).exitCode, 2);
+  // Without --field the settings file's field is taken; this file names none: refused.
+  EXPECT_EQ(runCli({"redcap", strata, "-o", path("x")}).exitCode, 1);
   EXPECT_EQ(runCli({"redcap", strata, "--field", "f"}).exitCode, 2);
   EXPECT_EQ(runCli({"--field", "f", "-o", path("y.txt"), strata}).exitCode, 2);
 }

@@ -535,6 +535,22 @@ const HostileCase kCases[] = {
      .exitCode = 1,
      .message = "Error Number: 62",
      .readerFails = true},
+    {.name = "randomisation field with an escape",
+     .settings = [] { return validFile() + "[REDCap randomisation field]\r\narm\x1b[31m\r\n"; },
+     .exitCode = 1,
+     .message = "the REDCap randomisation field is no REDCap field name",
+     .readerFails = true},
+    {.name = "randomisation field of 1 MB",
+     .settings =
+         [] { return validFile() + "[REDCap randomisation field]\r\n" + kMegabyteName + "\r\n"; },
+     .exitCode = 1,
+     .message = "the REDCap randomisation field is no REDCap field name",
+     .readerFails = true},
+    {.name = "randomisation field header at the end of the file",
+     .settings = [] { return validFile() + "[REDCap randomisation field]\r\n"; },
+     .exitCode = 1,
+     .message = "Error Number: 62",
+     .readerFails = true},
 };
 
 class HostileInput : public ::testing::Test {

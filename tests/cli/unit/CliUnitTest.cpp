@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/cli/CliArgs.h"
-#include "engine/RunsReport.h"
 #include "app/cli/StderrMessageSink.h"
+#include "engine/RunsReport.h"
 
 namespace sortilex {
 namespace {
@@ -40,6 +40,13 @@ TEST(CliArgs, DefaultsAndPositionalForms) {
   EXPECT_EQ(dashed.options.settingsPath, "--odd.stg");
   EXPECT_TRUE(parseCliArgs({"x", "--help", "--bogus"}).options.help);
   EXPECT_TRUE(parseCliArgs({"--version"}).options.version);
+  // redcap takes the settings file's randomisation field unless --field names one.
+  const CliParseResult redcap = parseCliArgs({"redcap", "s.stg", "-o", "t"});
+  EXPECT_EQ(redcap.error, "");
+  EXPECT_EQ(redcap.options.command, CliCommand::Redcap);
+  EXPECT_EQ(redcap.options.redcapField, "");
+  EXPECT_EQ(parseCliArgs({"redcap", "s.stg", "--field", "arm", "-o", "t"}).options.redcapField,
+            "arm");
 }
 
 TEST(CliArgs, RefusesBadArguments) {
