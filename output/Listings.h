@@ -53,7 +53,7 @@ class TextListing : public ListingSink {
   std::string m_separatorLine;  // the "=" line closing a block, with its CR LF
   int m_position = 1;           // character position of the next character on the current line
   std::string m_heading;        // written before the first line, then cleared
-  std::string m_title;
+  std::string m_title;          // with its empty line, likewise
 };
 
 /// The HTML page, one table per block; codes and names escaped.
@@ -84,9 +84,9 @@ class HtmlListing : public ListingSink {
   std::ostream& m_out;
   std::string m_tableOpening;  // with its CR LF
   std::string m_line;          // reused for each cell line
-  std::string m_heading;       // the heading lines, then the title line
-  std::string m_title;
-  bool m_tableDue = false;  // a table opening is owed before the next cell or the page end
+  std::string m_heading;       // whole lines, CR LF included
+  std::string m_title;         // the <h1> line, or empty
+  bool m_tableDue = false;     // a table opening is owed before the next cell or the page end
   bool m_pageClosed = false;
 };
 
