@@ -3,10 +3,8 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,12 +12,12 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/HandMadeList.h"
+#include "tests/support/ScratchFolder.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::handCode;
 
 constexpr double kMm = 72.0 / 25.4;
@@ -58,15 +56,8 @@ std::string plain(std::string text) {
 
 class EnvelopeCards : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string dir = (fs::temp_directory_path() / "sortilex-cards-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    m_dir = dir;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   std::string write(const RandomList& list, const EnvelopeOptions& o, const std::string& name) {
-    const std::string path = (m_dir / name).string();
+    const std::string path = m_dir.file(name);
     std::ofstream out(path, std::ios::binary);
     writeEnvelopeCards(out, list, o);
     return path;
@@ -120,7 +111,7 @@ class EnvelopeCards : public ::testing::Test {
     EXPECT_GT(count, 0) << fonts;
   }
 
-  fs::path m_dir;
+  testing::ScratchFolder m_dir{"sortilex-cards"};
 };
 
 // Each card carries its own subject: the allocation number on the outside, the group only on
@@ -294,20 +285,26 @@ TEST_F(EnvelopeCards, AFailingStreamIsAnError) {
   }
 }
 
-/// Renders the cards in a child whose fontconfig knows only the fonts of one folder, and
-/// reports the first card's two halves and the file's fonts.
 // Which fonts "Sans" finds depends on the machine: the cards must come out whole from any of the
-// font families the project installs, however they measure.
+// font families the project installs, however they measure. Each is rendered in a child whose
+// fontconfig knows only that family's folder.
 TEST_F(EnvelopeCards, AnyInstalledSansFontMakesWholeCards) {
   const RandomList list = testing::sixtySubjects();
-  for (const char* folder :
-       {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"}) {
+  const struct {
+    const char* folder;
+    const char* family;
+  } fontSets[] = {{"/usr/share/fonts/truetype/dejavu", "DejaVu"},
+                  {"/usr/share/fonts/truetype/liberation2", "Liberation"}};
+  for (const auto& [folder, family] : fontSets) {
     SCOPED_TRACE(folder);
-    const std::string pdf = (m_dir / "one-family.pdf").string();
+    const std::string pdf = m_dir.file("one-family.pdf");
     const testing::ForkedResult child = testing::forkedCall([&](std::string& text) {
+      const std::string conf = "<fontconfig><dir>" + std::string(folder) + "</dir><cachedir>" +
+                               m_dir.file("font-cache") + "</cachedir></fontconfig>";
       FcConfig* config = FcConfigCreate();
-      if (!FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder)) ||
-          !FcConfigSetCurrent(config)) {
+      if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(conf.c_str()),
+                                          FcTrue) ||
+          !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
         text = "no fonts";
         return 1;
       }
@@ -318,7 +315,7 @@ TEST_F(EnvelopeCards, AnyInstalledSansFontMakesWholeCards) {
     });
     ASSERT_EQ(child.exitCode, 0) << child.text;
     const std::string fonts = run("/usr/bin/pdffonts", {pdf});
-    EXPECT_NE(fonts.find(folder[26] == 'd' ? "DejaVu" : "Liberation"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find(family), std::string::npos) << fonts;
     expectFontsEmbedded(pdf);
     EXPECT_EQ(halfTexts(pdf, 4, 0, 1)[0],
               groupOfSubject(list)[1] + " Allocation number " + handCode(1));
