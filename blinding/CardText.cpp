@@ -1,5 +1,8 @@
 #include "blinding/CardText.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "util/Utf8.h"
 
 namespace sortilex {
@@ -15,7 +18,7 @@ void setStyle(PangoLayout* layout, const CardTextStyle& style, double size, doub
   pango_font_description_set_size(font, static_cast<gint>(size * PANGO_SCALE));
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
-  pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+  pango_layout_set_width(layout, width < 0 ? -1 : static_cast<int>(width * PANGO_SCALE));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_alignment(layout, style.centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
 }
@@ -70,6 +73,23 @@ FittedText CardTypesetter::fit(std::string_view text, const CardTextStyle& style
     }
   }
   return FittedText{};
+}
+
+void CardTypesetter::setLine(PangoLayout* layout, std::string_view text, const CardTextStyle& style,
+                             double width) const {
+  const std::string valid = cardText(text);
+  // Measured unwrapped, so that the width says how much smaller it must be.
+  setStyle(layout, style, style.size, -1);
+  pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  const double natural = static_cast<double>(logical.width) / PANGO_SCALE;
+  double size = style.size;
+  if (natural > width) {
+    size =
+        std::max(style.minSize, std::floor(style.size * width / natural / kSizeStep) * kSizeStep);
+  }
+  setStyle(layout, style, size, width);
 }
 
 double CardTypesetter::lineHeight(const CardTextStyle& style) const {

@@ -48,6 +48,10 @@ class CardTypesetter {
                  double height) const;
   /// A layout at the style's size, wrapped to width, whatever its height.
   LayoutPtr layout(std::string_view text, const CardTextStyle& style, double width) const;
+  /// Puts a text of one line into a layout made by layout(): at the style's size, or smaller
+  /// (down to style.minSize) when it would be wider than width. Costs one shaping more only then.
+  void setLine(PangoLayout* layout, std::string_view text, const CardTextStyle& style,
+               double width) const;
   /// The height of one line at the style's size.
   double lineHeight(const CardTextStyle& style) const;
 

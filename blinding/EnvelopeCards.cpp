@@ -29,12 +29,12 @@ constexpr int kMaxNameCharacters = 1000;
 constexpr CardTextStyle kTitleStyle{10, 8, true, 3, false};
 constexpr CardTextStyle kStratumStyle{9, 8, false, 3, false};
 constexpr CardTextStyle kLabelStyle{8, 7, false, 1, false};
-constexpr CardTextStyle kNumberStyle{16, 16, true, 1, false};
+constexpr CardTextStyle kNumberStyle{16, 8, true, 1, false};
 constexpr CardTextStyle kNoticeStyle{9, 7, true, 2, false};
 constexpr CardTextStyle kLineStyle{9, 7, false, 1, false};
 constexpr CardTextStyle kGroupStyle{16, 8, true, 3, true};
 constexpr CardTextStyle kInnerLabelStyle{8, 7, false, 1, true};
-constexpr CardTextStyle kInnerNumberStyle{14, 14, true, 1, true};
+constexpr CardTextStyle kInnerNumberStyle{14, 8, true, 1, true};
 
 struct Grid {
   int columns = 2;
@@ -130,19 +130,26 @@ double outsideHeight(const CardSheet& sheet, EnvelopeSet set) {
   return total;
 }
 
+/// "YYYY-MM-DDThh:mm:ssZ" with each field in its range (a leap second allowed).
+bool isUtcTime(std::string_view t) {
+  static constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
+  if (t.size() != kForm.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (kForm[i] == 'd' ? t[i] < '0' || t[i] > '9' : t[i] != kForm[i]) return false;
+  }
+  const auto field = [t](size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+  return field(5) >= 1 && field(5) <= 12 && field(8) >= 1 && field(8) <= 31 && field(11) <= 23 &&
+         field(14) <= 59 && field(17) <= 60;
+}
+
 std::optional<std::string> checkInputs(const RandomList& list, const EnvelopeOptions& options) {
   if (options.cardsPerPage != 1 && options.cardsPerPage != 2 && options.cardsPerPage != 4) {
     return "Cards per page must be 1, 2 or 4";
   }
-  const std::string& t = options.createdUtc;
-  static constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
-  bool timeForm = t.size() == kForm.size();
-  for (size_t i = 0; timeForm && i < t.size(); ++i) {
-    timeForm = kForm[i] == 'd' ? t[i] >= '0' && t[i] <= '9' : t[i] == kForm[i];
+  if (!isUtcTime(options.createdUtc)) {
+    return "The creation time " + shown(options.createdUtc) +
+           " is not of the form YYYY-MM-DDThh:mm:ssZ";
   }
-  if (!timeForm)
-    return "The creation time \"" + cardText(t.substr(0, 40)) +
-           "\" is not of the form YYYY-MM-DDThh:mm:ssZ";
   if (list.subjects() == 0) return "The list has no subjects";
   return std::nullopt;
 }
@@ -203,11 +210,6 @@ void show(cairo_t* cr, PangoLayout* layout, double x, double y) {
   pango_cairo_show_layout(cr, layout);
 }
 
-void setText(PangoLayout* layout, const std::string& text) {
-  const std::string valid = cardText(text);
-  pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
-}
-
 /// A line of text with a rule after it to write on, at the bottom of its row.
 void writingRow(cairo_t* cr, PangoLayout* label, double y, double width) {
   const double top = y + kWritingRow - heightOf(label);
@@ -244,10 +246,12 @@ void drawOutside(cairo_t* cr, CardSheet& sheet, const CardTypesetter& setter,
   show(cr, sheet.allocationLabel.layout.get(), 0, y);
   if (set == EnvelopeSet::Sealed) show(cr, sheet.subjectLabel.layout.get(), right, y);
   y += sheet.labelLine;
-  setText(sheet.code.get(), list.codes[static_cast<size_t>(entry.subject)]);
+  const double column = sheet.width / 2 - kGap;
+  setter.setLine(sheet.code.get(), list.codes[static_cast<size_t>(entry.subject)], kNumberStyle,
+                 column);
   show(cr, sheet.code.get(), 0, y);
   if (set == EnvelopeSet::Sealed) {
-    setText(sheet.subject.get(), std::to_string(entry.subject));
+    setter.setLine(sheet.subject.get(), std::to_string(entry.subject), kNumberStyle, column);
     show(cr, sheet.subject.get(), right, y);
   }
   y += sheet.numberLine + 2 * kGap;
@@ -259,9 +263,11 @@ void drawOutside(cairo_t* cr, CardSheet& sheet, const CardTypesetter& setter,
 }
 
 /// The inside of a card, centred in the half.
-void drawInside(cairo_t* cr, CardSheet& sheet, const RandomList& list, const CardEntry& entry) {
+void drawInside(cairo_t* cr, CardSheet& sheet, const CardTypesetter& setter, const RandomList& list,
+                const CardEntry& entry) {
   PangoLayout* group = sheet.groups[static_cast<size_t>(entry.group - 1)].layout.get();
-  setText(sheet.innerCode.get(), list.codes[static_cast<size_t>(entry.subject)]);
+  setter.setLine(sheet.innerCode.get(), list.codes[static_cast<size_t>(entry.subject)],
+                 kInnerNumberStyle, sheet.width);
   const double groupHeight = heightOf(group);
   const double labelHeight = heightOf(sheet.innerLabel.layout.get());
   const double total = groupHeight + 2 * kGap + labelHeight + heightOf(sheet.innerCode.get());
@@ -284,7 +290,7 @@ void drawCard(cairo_t* cr, CardSheet& sheet, const CardTypesetter& setter, const
   cairo_save(cr);
   cairo_translate(cr, x + w - kPadding, y + h - kPadding);
   cairo_rotate(cr, std::numbers::pi);
-  drawInside(cr, sheet, list, entry);
+  drawInside(cr, sheet, setter, list, entry);
   cairo_restore(cr);
   // The fold.
   cairo_save(cr);

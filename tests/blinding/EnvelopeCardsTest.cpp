@@ -211,12 +211,32 @@ TEST_F(EnvelopeCards, NamesInOtherScriptsAndLongNamesStayOnTheirCard) {
   EXPECT_NE(halfTexts(pdf, 4, 0, 0)[0].find("Étude Zyx"), std::string::npos);
 }
 
+// The widest allocation numbers the program makes (ten wide letters) are set smaller rather
+// than wrapped or run into the subject number beside them.
+TEST_F(EnvelopeCards, WideAllocationNumbersStayOnOneLine) {
+  RandomList list = testing::sixtySubjects();
+  for (size_t s = 1; s < list.codes.size(); ++s) list.codes[s] = std::string(10, 'W');
+  const std::string pdf = write(list, options(EnvelopeSet::Sealed, 4), "wide.pdf");
+  const std::string outside = halfTexts(pdf, 4, 1, 0)[0];
+  EXPECT_NE(outside.find("Subject number WWWWWWWWWW 2 Open only"), std::string::npos) << outside;
+  EXPECT_TRUE(halfTexts(pdf, 4, 1, 1)[0].ends_with("Allocation number WWWWWWWWWW"));
+}
+
 TEST_F(EnvelopeCards, FontsAreEmbeddedAndTheFileDependsOnlyOnItsInputs) {
   const RandomList list = testing::sixtySubjects();
   const std::string first = write(list, options(EnvelopeSet::Sealed, 4), "first.pdf");
   const std::string second = write(list, options(EnvelopeSet::Sealed, 4), "second.pdf");
   expectFontsEmbedded(first);
-  EXPECT_EQ(testing::readFile(first), testing::readFile(second));
+  const std::string bytes = testing::readFile(first);
+  EXPECT_EQ(bytes, testing::readFile(second));
+  // The only dates in the file are the given time (Cairo 1.16 writes them without "D:").
+  const std::regex date("Date \\(([^)]*)\\)");
+  int dates = 0;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), date);
+       it != std::sregex_iterator(); ++it, ++dates) {
+    EXPECT_TRUE((*it)[1] == "D:20261218010203Z" || (*it)[1] == "20261218010203Z") << (*it)[0];
+  }
+  EXPECT_EQ(dates, 2);
   const std::string info = run("/usr/bin/pdfinfo", {"-isodates", first});
   EXPECT_NE(info.find("Title:           Zyx-Study 7: Sealed envelopes\n"), std::string::npos)
       << info;
@@ -248,6 +268,8 @@ TEST_F(EnvelopeCards, RefusesWhatCannotBePrinted) {
       {"time without its zone",
        [](RandomList&, EnvelopeOptions& o) { o.createdUtc = "2026-12-18T01:02:03"; },
        "The creation time \"2026-12-18T01:02:03\" is not of the form YYYY-MM-DDThh:mm:ssZ"},
+      {"month 13", [](RandomList&, EnvelopeOptions& o) { o.createdUtc = "2026-13-18T01:02:03Z"; },
+       "The creation time \"2026-13-18T01:02:03Z\" is not of the form"},
       {"no subjects", [](RandomList& l, EnvelopeOptions&) { l.blocks.clear(); },
        "The list has no subjects"},
   };
