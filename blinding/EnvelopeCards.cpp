@@ -154,11 +154,9 @@ std::optional<std::string> checkInputs(const RandomList& list, const EnvelopeOpt
   return std::nullopt;
 }
 
-/// Sets up the sheet for the list and options; the refusal when a text does not fit.
-std::optional<std::string> prepare(CardSheet& sheet, const CardTypesetter& setter,
-                                   const RandomList& list, const EnvelopeOptions& options) {
-  if (auto refusal = checkInputs(list, options)) return refusal;
-  sheet.grid = gridFor(options.cardsPerPage);
+/// The geometry of a half and the heights of its slots.
+void measure(CardSheet& sheet, const CardTypesetter& setter, int cardsPerPage) {
+  sheet.grid = gridFor(cardsPerPage);
   sheet.width = sheet.grid.cardWidth - 2 * kPadding;
   sheet.height = sheet.grid.cardHeight / 2 - 2 * kPadding;
   sheet.titleHeight = kTitleStyle.maxLines * setter.lineHeight(kTitleStyle);
@@ -167,42 +165,69 @@ std::optional<std::string> prepare(CardSheet& sheet, const CardTypesetter& sette
   sheet.groupHeight = kGroupStyle.maxLines * setter.lineHeight(kGroupStyle);
   sheet.labelLine = setter.lineHeight(kLabelStyle);
   sheet.numberLine = setter.lineHeight(kNumberStyle);
+}
+
+/// The texts every card of the set shows, and the layouts each card's numbers go into.
+std::optional<std::string> setFixedTexts(CardSheet& sheet, const CardTypesetter& setter,
+                                         EnvelopeSet set) {
   const double w = sheet.width;
   const double half = w / 2 - kGap;
-  const bool sealed = options.set == EnvelopeSet::Sealed;
   std::optional<std::string> refusal;
-  if (!options.studyTitle.empty()) {
-    refusal = fitName(setter, sheet.title, "The study title", options.studyTitle, kTitleStyle, w,
-                      sheet.titleHeight);
-  }
   const auto fixed = [&](FittedText& into, std::string_view text, const CardTextStyle& style,
                          double width, double height) {
     if (!refusal) refusal = fitFixed(setter, into, text, style, width, height);
   };
-  fixed(sheet.notice, sealed ? kMsgOpenAfterEnrolment : kMsgEmergencyUnblinding, kNoticeStyle, w,
-        sheet.noticeHeight);
+  fixed(sheet.notice, set == EnvelopeSet::Sealed ? kMsgOpenAfterEnrolment : kMsgEmergencyUnblinding,
+        kNoticeStyle, w, sheet.noticeHeight);
   fixed(sheet.allocationLabel, "Allocation number", kLabelStyle, half, sheet.height);
   fixed(sheet.subjectLabel, "Subject number", kLabelStyle, half, sheet.height);
   fixed(sheet.dateLine, kMsgDateTimeOpened, kLineStyle, half, kWritingRow);
   fixed(sheet.openedByLine, kMsgOpenedBy, kLineStyle, half, kWritingRow);
   fixed(sheet.innerLabel, "Allocation number", kInnerLabelStyle, w, sheet.height);
-  if (!refusal && outsideHeight(sheet, options.set) > sheet.height) {
+  if (!refusal && outsideHeight(sheet, set) > sheet.height) {
     refusal = "The texts of an envelope card do not fit its outside in the fonts found for Sans";
-  }
-  sheet.groups.resize(list.groupNames.size());
-  for (size_t g = 0; g < list.groupNames.size() && !refusal; ++g) {
-    refusal = fitName(setter, sheet.groups[g], "The group name", list.groupNames[g], kGroupStyle, w,
-                      sheet.groupHeight);
-  }
-  for (size_t s = 0; s < list.strata.size() && !refusal; ++s) {
-    FittedText scratch;
-    refusal = fitName(setter, scratch, "The stratum", list.strata[s].label, kStratumStyle, w,
-                      sheet.stratumHeight);
   }
   sheet.code = setter.layout("", kNumberStyle, half);
   sheet.subject = setter.layout("", kNumberStyle, half);
   sheet.innerCode = setter.layout("", kInnerNumberStyle, w);
   return refusal;
+}
+
+/// The names of the list and the study: each must fit its slot.
+std::optional<std::string> setNames(CardSheet& sheet, const CardTypesetter& setter,
+                                    const RandomList& list, const std::string& studyTitle) {
+  const double w = sheet.width;
+  if (!studyTitle.empty()) {
+    if (auto refusal = fitName(setter, sheet.title, "The study title", studyTitle, kTitleStyle, w,
+                               sheet.titleHeight)) {
+      return refusal;
+    }
+  }
+  sheet.groups.resize(list.groupNames.size());
+  for (size_t g = 0; g < list.groupNames.size(); ++g) {
+    if (auto refusal = fitName(setter, sheet.groups[g], "The group name", list.groupNames[g],
+                               kGroupStyle, w, sheet.groupHeight)) {
+      return refusal;
+    }
+  }
+  // Each stratum's text is set again when its first card is drawn; only one is kept at a time.
+  for (const ListStratum& stratum : list.strata) {
+    FittedText scratch;
+    if (auto refusal = fitName(setter, scratch, "The stratum", stratum.label, kStratumStyle, w,
+                               sheet.stratumHeight)) {
+      return refusal;
+    }
+  }
+  return std::nullopt;
+}
+
+/// Sets up the sheet for the list and options; the refusal when they cannot make cards.
+std::optional<std::string> prepare(CardSheet& sheet, const CardTypesetter& setter,
+                                   const RandomList& list, const EnvelopeOptions& options) {
+  if (auto refusal = checkInputs(list, options)) return refusal;
+  measure(sheet, setter, options.cardsPerPage);
+  if (auto refusal = setFixedTexts(sheet, setter, options.set)) return refusal;
+  return setNames(sheet, setter, list, options.studyTitle);
 }
 
 void show(cairo_t* cr, PangoLayout* layout, double x, double y) {
