@@ -62,6 +62,10 @@ struct RandomizationSettings {
   /// The REDCap field that a REDCap allocation table's randomisation fills (the tool's --field,
   /// the Strata tab's box); not kept in the settings file.
   std::string RedcapField;
+  /// The study's title, at the top of the listings and on the envelope cards; empty for none.
+  std::string StudyTitle;
+  /// Whether a list is made as blinded outputs (a site list, an unblinding key, envelopes).
+  bool Blinded = false;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

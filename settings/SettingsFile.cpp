@@ -41,6 +41,10 @@ constexpr std::string_view kHeaderRecord = "[Record: 0-Off, 1-On]";
 // The last section, after the seed, strata and group codes sections (or in their place):
 // whether a balance report goes beside every listing file.
 constexpr std::string_view kHeaderReport = "[Report: 0-Off, 1-On]";
+// After the report section (or in its place): the study's title, then whether lists are
+// blinded; each only when set.
+constexpr std::string_view kHeaderStudyTitle = "[Study title]";
+constexpr std::string_view kHeaderBlinding = "[Blinding: 0-Off, 1-On]";
 // The strata section after the seed section, and the group codes section after it.
 constexpr std::string_view kHeaderStrata = "[Strata: number of factors (0 - 8)]";
 constexpr std::string_view kHeaderFactor =
@@ -148,9 +152,8 @@ std::string_view usedBytes(std::string_view bytes) {
       for (int line = 1; line <= 4; ++line) raw.skip();
       skipStrataSections(bytes, raw, groups);
     }
-    pos = raw.position();
-    const auto report = nextLine(bytes, pos);
-    if (report && *report == kHeaderReport) {
+    for (const std::string_view section : {kHeaderReport, kHeaderStudyTitle, kHeaderBlinding}) {
+      if (!headerFollows(bytes, raw, section)) continue;
       raw.skip();
       raw.skip();
     }
@@ -247,6 +250,28 @@ Stratification readStrataSection(LineReader& lines) {
   return strata;
 }
 
+/// The study title and blinding sections, each when it stands there; each applied once read.
+void readStudySections(std::string_view text, LineReader& lines, SettingsApplyTarget& target) {
+  std::string title;
+  if (headerFollows(text, lines, kHeaderStudyTitle)) {
+    lines.skip();
+    title = textLine(lines, "the study title");
+  }
+  target.setStudyTitle(title);
+  bool blinded = false;
+  if (headerFollows(text, lines, kHeaderBlinding)) {
+    lines.skip();
+    const std::string_view line = lines.next();
+    if (line != "0" && line != "1") {
+      throw SortilexError("Invalid property value (the value of " + std::string(kHeaderBlinding) +
+                              " is not 0 or 1)",
+                          kErrInvalidPropertyValue, kReadSource);
+    }
+    blinded = line == "1";
+  }
+  target.setBlinded(blinded);
+}
+
 }  // namespace
 
 std::string settingsFileText(const SettingsFileValues& values) {
@@ -314,6 +339,14 @@ std::string settingsFileText(const SettingsFileValues& values) {
   if (!values.writeReports) {
     putLine(out, kHeaderReport);
     putNumber(out, 0);
+  }
+  if (!values.studyTitle.empty()) {
+    putLine(out, kHeaderStudyTitle);
+    putTextLine(out, values.studyTitle);
+  }
+  if (values.blinded) {
+    putLine(out, kHeaderBlinding);
+    putNumber(out, 1);
   }
   if (!values.redcapField.empty()) {
     putLine(out, kHeaderRedcapField);
@@ -431,6 +464,7 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
     reports = reportLine == "1";
   }
   target.setWriteReports(reports);
+  readStudySections(text, lines, target);
 
   std::string redcapField;
   if (headerFollows(text, lines, kHeaderRedcapField)) {
@@ -540,6 +574,9 @@ void PlainSettingsModel::setGroupCodes(const std::vector<std::string>& codes) {
 void PlainSettingsModel::setRedcapField(const std::string& field) {
   m_settings.RedcapField = field;
 }
+void PlainSettingsModel::setStudyTitle(const std::string& title) { m_settings.StudyTitle = title; }
+
+void PlainSettingsModel::setBlinded(bool on) { m_settings.Blinded = on; }
 
 SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& settings) {
   SettingsFileValues values;
@@ -559,6 +596,8 @@ SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& set
   values.strata = settings.Strata;
   values.groupCodes = settings.GroupCodes;
   values.redcapField = settings.RedcapField;
+  values.studyTitle = settings.StudyTitle;
+  values.blinded = settings.Blinded;
   return values;
 }
 

@@ -48,6 +48,10 @@ class SettingsApplyTarget {
   virtual void setGroupCodes(const std::vector<std::string>& codes) = 0;
   /// The REDCap randomisation field section, the last of all; "" without it.
   virtual void setRedcapField(const std::string& /*field*/) {}
+  /// The study title and blinding sections after the report section; a file without them gives
+  /// no title and blinding off.
+  virtual void setStudyTitle(const std::string& title) = 0;
+  virtual void setBlinded(bool on) = 0;
 };
 
 /// What the writer stores, taken from the main window (names as shown in the grid) and the
@@ -69,15 +73,19 @@ struct SettingsFileValues {
   Stratification strata;
   std::vector<std::string> groupCodes;  // per distinct group name; empty ones are defaults
   std::string redcapField;              // the REDCap randomisation field; empty: none
+  std::string studyTitle;
+  bool blinded = false;
 };
 
 /// The settings file's text, 19 + G lines each ended by CR LF, then the seed section when the
 /// seed or the record choice differs from its default or a strata section follows, then the
 /// strata section when there are factors or group codes, then the group codes section when a
-/// code is given, and last the REDCap randomisation field section when a field is given. A factor
-/// or level name, field name or code that holds a line break raises Invalid property value as a
-/// group name does. A name or block size text that holds a line break raises Invalid property value
-/// (380): it cannot be stored in one line.
+/// code is given, the report section when reports are off, then the study title section when
+/// there is a title, the blinding section when blinding is on, and last the REDCap
+/// randomisation field section when a field is given. A factor or level name, field name or
+/// code that holds a line break raises Invalid property value as a group name does. A name or
+/// block size text that holds a line break raises Invalid property value (380): it cannot be
+/// stored in one line.
 std::string settingsFileText(const SettingsFileValues& values);
 
 /// Writes the file atomically; raises SortilexError on failure (the earlier file stays).
@@ -123,6 +131,8 @@ class PlainSettingsModel : public SettingsApplyTarget {
   void setStratification(const Stratification& strata) override;
   void setGroupCodes(const std::vector<std::string>& codes) override;
   void setRedcapField(const std::string& field) override;
+  void setStudyTitle(const std::string& title) override;
+  void setBlinded(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   const RandomizationSettings& settings() const { return m_settings; }

@@ -556,5 +556,7 @@ void Form1::setWriteReports(bool on) { m_model.setWriteReports(on); }
 void Form1::setStratification(const Stratification& strata) { m_model.setStratification(strata); }
 void Form1::setGroupCodes(const std::vector<std::string>& codes) { m_model.setGroupCodes(codes); }
 void Form1::setRedcapField(const std::string& field) { m_model.setRedcapField(field); }
+void Form1::setStudyTitle(const std::string& title) { m_model.setStudyTitle(title); }
+void Form1::setBlinded(bool on) { m_model.setBlinded(on); }
 
 }  // namespace sortilex

@@ -84,6 +84,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void setStratification(const Stratification& strata) override;
   void setGroupCodes(const std::vector<std::string>& codes) override;
   void setRedcapField(const std::string& field) override;
+  void setStudyTitle(const std::string& title) override;
+  void setBlinded(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   OptionsState& options() { return m_options; }

@@ -181,7 +181,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
     return kExitRefused;
   }
   if (redcap) {
-    settings.RedcapField = options.redcapField;
+    if (!options.redcapField.empty()) settings.RedcapField = options.redcapField;
     std::optional<BalanceFigures> figures;
     if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
                             &figures)) {
