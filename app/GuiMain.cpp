@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "engine/Clock.h"
 #include "engine/RandomSource.h"
@@ -37,12 +38,12 @@ bool answeredWithoutWindow(int argc, char** argv) {
   return false;
 }
 
-/// The settings file named on the command line once Qt has taken its own options, if any.
-QString settingsFileArgument() {
-  const QStringList args = QApplication::arguments();
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    if (args[i] == "--") return i + 1 < args.size() ? args[i + 1] : QString();
-    if (!args[i].startsWith('-')) return args[i];
+/// The settings file named on the command line once QApplication has taken Qt's own options
+/// out of argv, if any.
+std::string settingsFileArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return i + 1 < argc ? argv[i + 1] : std::string();
+    if (argv[i][0] != '-') return argv[i];
   }
   return {};
 }
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   sortilex::Form1 window(services);
   window.Form_Load();
   // A file opened from the file manager, read as File > Open reads one.
-  const QString file = settingsFileArgument();
-  if (!file.isEmpty()) window.SetSettings(file.toStdString(), false);
+  const std::string file = settingsFileArgument(argc, argv);
+  if (!file.empty()) window.SetSettings(file, false);
   return app.exec();
 }
