@@ -1,7 +1,6 @@
 #include "app/cli/CliArgs.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <string_view>
@@ -72,21 +71,6 @@ CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<s
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
-/// The first argument that looks like an option but names none of ours, for the usage message.
-std::string firstUnknownOption(const std::vector<std::string>& args) {
-  static const char* const kKnown[] = {
-      "-o",          "--output",    "--format",      "--columns", "--cell-spacing",
-      "--runs-test", "--seed",      "--border",      "--record",  "--no-record",
-      "--report",    "--no-report", "--report-json", "--field"};
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg.size() < 2 || arg[0] != '-') continue;
-    const std::string name = arg.substr(0, arg.find('='));
-    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) return arg;
-  }
-  return args.empty() ? std::string() : args.back();
-}
-
 /// The command line as CLI11 reads it: the list options of the top level, and one subcommand
 /// each with its own arguments and a step that turns them into options once parsed. A new
 /// subcommand is one more add...() call in the constructor.
@@ -128,6 +112,27 @@ class CliParser {
   }
 
  private:
+  /// The first argument that looks like an option but names none of ours, for the message.
+  std::string firstUnknownOption(const std::vector<std::string>& args) const {
+    for (const std::string& arg : args) {
+      if (arg == "--") break;
+      if (arg.size() < 2 || arg[0] != '-') continue;
+      if (!knowsOption(arg.substr(0, arg.find('=')))) return arg;
+    }
+    return args.empty() ? std::string() : args.back();
+  }
+
+  bool knowsOption(const std::string& name) const {
+    std::vector<const CLI::App*> apps{&m_app};
+    for (const Subcommand& command : m_subcommands) apps.push_back(command.app);
+    for (const CLI::App* app : apps) {
+      for (const CLI::Option* option : app->get_options()) {
+        if (option->check_name(name)) return true;
+      }
+    }
+    return false;
+  }
+
   struct Subcommand {
     CLI::App* app;
     std::function<std::string(CliOptions&)> finish;
