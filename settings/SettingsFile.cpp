@@ -362,13 +362,17 @@ void writeSettingsFile(const std::string& path, const SettingsFileValues& values
       kWriteSource);
 }
 
+// A settings file needs at most 35 lines; reading stops at a bound far above any real one.
+// What lies beyond the bound is never reached, as lines after the last value line never are.
+constexpr size_t kMaxSettingsBytes = size_t{64} << 20;
+
 void readSettingsFile(const std::string& path, SettingsApplyTarget& target) {
   if (path.empty()) return;
-  // A settings file needs at most 35 lines; reading stops at a bound far above any real one.
-  // What lies beyond the bound is never reached, as lines after the last value line never are.
-  constexpr size_t kMaxSettingsBytes = size_t{64} << 20;
-  const std::string bytes = readFileBytes(path, kMaxSettingsBytes, kReadSource);
-  applySettingsText(bytes, target);
+  applySettingsText(readFileBytes(path, kMaxSettingsBytes, kReadSource), target);
+}
+
+void readSettingsDescriptor(int fd, SettingsApplyTarget& target) {
+  applySettingsText(readDescriptorBytes(fd, kMaxSettingsBytes, kReadSource), target);
 }
 
 void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {

@@ -96,6 +96,9 @@ void writeSettingsFile(const std::string& path, const SettingsFileValues& values
 /// path does nothing.
 void readSettingsFile(const std::string& path, SettingsApplyTarget& target);
 
+/// As readSettingsFile, from an open descriptor such as standard input, with the same bound.
+void readSettingsDescriptor(int fd, SettingsApplyTarget& target);
+
 /// Applies the text of a settings file (bytes as stored: UTF-8, or Windows-1252 when not valid
 /// UTF-8); the same rules as readSettingsFile.
 void applySettingsText(const std::string& bytes, SettingsApplyTarget& target);

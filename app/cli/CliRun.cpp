@@ -151,7 +151,11 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   RandomizationSettings settings;
   PlainSettingsModel model(settings);
   try {
-    readSettingsFile(options.settingsPath, model);
+    if (options.settingsPath == "-") {
+      readSettingsDescriptor(STDIN_FILENO, model);
+    } else {
+      readSettingsFile(options.settingsPath, model);
+    }
   } catch (const SortilexError& error) {
     messages.showMessage(errorReportText(error));
     return kExitRefused;

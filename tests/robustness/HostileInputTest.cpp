@@ -1,6 +1,7 @@
 // Hostile input through the command-line tool and the settings reader: every case ends with a
 // clear message and a non-zero exit, or with a sound list when the input is in fact valid;
 // never with a crash, a hang, an output file after a refusal or a stray file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "tests/robustness/SettingsText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
+#include "util/FileDescriptor.h"
 #include "util/Sha256.h"
 #include "util/SortilexError.h"
 
@@ -65,7 +67,15 @@ struct HostileCase {
   std::vector<std::string> files = {};  // the folder afterwards, when not the usual
   bool asOtherUser = false;             // the tool runs as a user without root's powers
   std::function<void(const fs::path&)> checkDir = {};
+  bool fromStandardInput = false;  // the settings file is "-", its bytes standard input
 };
+
+/// The case with its settings file read from standard input instead.
+HostileCase fromStandardInput(HostileCase c, const char* name) {
+  c.name = name;
+  c.fromStandardInput = true;
+  return c;
+}
 
 /// The tool, copied once to a folder every user can reach: the build folder may lie in one
 /// that only its owner can enter (a clone in a private temporary folder). Removed at exit.
@@ -326,8 +336,30 @@ const HostileCase kCases[] = {
      false},
     {"cell spacing 6", validFile, {"--cell-spacing", "6"}, 2, "--cell-spacing", false},
     {"cell spacing -1", validFile, {"--cell-spacing", "-1"}, 2, "--cell-spacing", false},
-    {"runs test level 0.35", validFile, {"--runs-test", "0.35"}, 1, kMsgSigLevel, false},
-    {"runs test level abc", validFile, {"--runs-test", "abc"}, 1, kMsgSigLevel, false},
+    {"runs test level 0.35", validFile, {"--runs-test", "0.35"}, 2, "--runs-test must", false},
+    {"runs test level abc", validFile, {"--runs-test", "abc"}, 2, "--runs-test must", false},
+    {"runs test level 5", validFile, {"--runs-test", "5"}, 2, "--runs-test must", false},
+    {"runs test level 1e400", validFile, {"--runs-test", "1e400"}, 2, "--runs-test must", false},
+    {"runs test level of 100 KB",
+     validFile,
+     {"--runs-test", "0." + std::string(100000, '1')},
+     0,
+     "",
+     false},
+    fromStandardInput({"", validFile, {}, 0, "", false}, "standard input: a valid file"),
+    fromStandardInput(
+        {"", [] { return randomBytes(65536); }, {}, 1, "sortilex-cli: standard input: ", true},
+        "standard input: binary"),
+    fromStandardInput({"",
+                       [] { return std::string(100u << 20, 'x'); },
+                       {},
+                       1,
+                       "sortilex-cli: standard input: Input past end of file",
+                       true},
+                      "standard input: 100 MB line without an end"),
+    fromStandardInput(
+        {"", [] { return validFile() + std::string(100u << 20, '\x01'); }, {}, 0, "", false},
+        "standard input: valid file followed by 100 MB of junk"),
     {"seed abc", validFile, {"--seed", "abc"}, 2, "--seed", false},
     {"seed 1e400", validFile, {"--seed", "1e400"}, 2, "--seed", false},
     {"format pdf", validFile, {"--format", "pdf"}, 2, "--format", false},
@@ -627,7 +659,13 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
       PlainSettingsModel model(record);
       bool readerFailed = false;
       try {
-        readSettingsFile(settings.string(), model);
+        if (c.fromStandardInput) {
+          const FileDescriptor input(::open(settings.c_str(), O_RDONLY | O_CLOEXEC));
+          ASSERT_GE(input.get(), 0);
+          readSettingsDescriptor(input.get(), model);
+        } else {
+          readSettingsFile(settings.string(), model);
+        }
       } catch (const SortilexError&) {
         readerFailed = true;
       }
@@ -644,10 +682,12 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
     }
     const fs::path list = m_dir / c.listName;
     if (!outputGiven) args.insert(args.begin(), {"-o", list.string()});
-    args.push_back(settings.string());
+    args.push_back(c.fromStandardInput ? std::string("-") : settings.string());
+    const std::string input = c.fromStandardInput ? settings.string() : std::string();
     const testing::ChildResult run =
-        user ? testing::runChild(toolForOtherUser(), args, std::chrono::seconds(60), {}, user)
-             : testing::runCli(args, std::chrono::seconds(60), {});
+        user
+            ? testing::runChild(toolForOtherUser(), args, std::chrono::seconds(60), {}, user, input)
+            : testing::runCli(args, std::chrono::seconds(60), {}, std::nullopt, input);
 
     ASSERT_FALSE(run.timedOut) << "hang";
     ASSERT_TRUE(run.exited) << "killed by signal " << run.termSignal << "\n"
