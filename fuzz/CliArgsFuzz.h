@@ -40,6 +40,10 @@ inline int fuzzCliArgs(const uint8_t* data, size_t size) {
   if (o.cellSpacing < 0 || o.cellSpacing > 5) FUZZ_FAIL();
   // A list needs its settings file; verify and report need the listing.
   const bool generates = o.command == sortilex::CliCommand::Generate;
+  if (o.command == sortilex::CliCommand::Keygen) {
+    if (o.outputPath == "-" || !o.listingPath.empty()) FUZZ_FAIL();
+    return 0;
+  }
   if (!o.help && !o.version && generates && o.settingsPath.empty()) FUZZ_FAIL();
   if (!o.help && !o.version && !generates && o.listingPath.empty()) FUZZ_FAIL();
   if (o.outputPath.empty()) FUZZ_FAIL();

@@ -40,10 +40,23 @@ CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<s
 
 /// The first argument that looks like an option but names none of ours, for the usage message.
 std::string firstUnknownOption(const std::vector<std::string>& args) {
-  static const char* const kKnown[] = {
-      "-o",          "--output",    "--format",     "--columns", "--cell-spacing",
-      "--runs-test", "--seed",      "--border",     "--record",  "--no-record",
-      "--report",    "--no-report", "--report-json", "--field"};
+  static const char* const kKnown[] = {"-o",
+                                       "--output",
+                                       "--format",
+                                       "--columns",
+                                       "--cell-spacing",
+                                       "--runs-test",
+                                       "--seed",
+                                       "--border",
+                                       "--record",
+                                       "--no-record",
+                                       "--report",
+                                       "--no-report",
+                                       "--report-json",
+                                       "--field",
+                                       "--sign-key",
+                                       "--passphrase-file",
+                                       "--trust"};
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg.size() < 2 || arg[0] != '-') continue;
@@ -77,7 +90,9 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   textOption(app, "--cell-spacing", cellSpacing);
   textOption(app, "--runs-test", level);
   textOption(app, "--seed", seed);
-  std::optional<std::string> reportJson;
+  std::optional<std::string> reportJson, signKey, passphraseFile;
+  textOption(app, "--sign-key", signKey);
+  textOption(app, "--passphrase-file", passphraseFile);
   textOption(app, "--field", field);
   textOption(app, "--report-json", reportJson);
   bool border = false, record = false, noRecord = false, report = false, noReport = false;
@@ -90,8 +105,11 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   app.add_option("SETTINGS", positional);
 
   CLI::App* verify = app.add_subcommand("verify", "checks a listing against its record");
-  std::vector<std::string> verifyArgs;
+  std::vector<std::string> verifyArgs, trusted;
   verify->add_option("LISTING", verifyArgs);
+  verify->add_option("--trust", trusted)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   CLI::App* reportCommand =
       app.add_subcommand("report", "writes the balance report of a listing from its record");
   std::vector<std::string> reportArgs;
@@ -103,6 +121,10 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   redcap->fallthrough();
   std::vector<std::string> redcapArgs;
   redcap->add_option("SETTINGS", redcapArgs);
+
+  CLI::App* keygen = app.add_subcommand("keygen", "writes a key pair for signing records");
+  // -o NAME and --passphrase-file are the tool's own options.
+  keygen->fallthrough();
 
   // CLI11 reads the arguments from the back.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -125,6 +147,35 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
     return result;
   };
 
+  if (signKey && signKey->empty()) return fail("option --sign-key needs a path");
+  if (passphraseFile && passphraseFile->empty()) {
+    return fail("option --passphrase-file needs a path");
+  }
+  if (passphraseFile) options.passphrasePath = *passphraseFile;
+  for (const std::string& key : trusted) {
+    if (key.empty()) return fail("option --trust needs a public key file");
+  }
+  if (!verify->parsed() && !trusted.empty()) return fail("--trust belongs to the verify command");
+
+  if (keygen->parsed()) {
+    options.command = CliCommand::Keygen;
+    if (!output || output->empty() || *output == "-") {
+      return fail("keygen needs -o NAME, the start of the key files' names (NAME.key, NAME.pub)");
+    }
+    if (signKey || format || columns || cellSpacing || level || seed || field || reportJson ||
+        border || record || noRecord || report || noReport || !positional.empty()) {
+      return fail("keygen takes only -o NAME and --passphrase-file PATH");
+    }
+    options.outputPath = *output;
+    return result;
+  }
+  if (signKey) {
+    if (verify->parsed() || reportCommand->parsed()) {
+      return fail("--sign-key belongs to the list and redcap commands");
+    }
+    options.signKeyPath = *signKey;
+  }
+
   if (verify->parsed() || reportCommand->parsed()) {
     const bool isVerify = verify->parsed();
     const std::vector<std::string>& rest = isVerify ? verifyArgs : reportArgs;
@@ -134,6 +185,7 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
     if (rest.size() > 2) return fail(name + " takes a listing file and at most a record");
     if (rest[0].empty()) return fail("the listing file name is empty");
     options.listingPath = rest[0];
+    options.trustedKeys = trusted;
     if (rest.size() == 2) options.recordPath = rest[1];
     if (reportCommandJson) {
       if (reportCommandJson->empty()) return fail("option --report-json needs a path");
@@ -199,6 +251,7 @@ std::string cliUsageText() {
          "       sortilex-cli verify LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
          "       sortilex-cli redcap SETTINGS.stg --field NAME -o PREFIX [--seed N]\n"
+         "       sortilex-cli keygen -o NAME [--passphrase-file PATH]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
          "listing file is the list its record describes.\n"
          "\n"
@@ -223,12 +276,23 @@ std::string cliUsageText() {
          "                       predictability report, beside a listing file; by default as\n"
          "                       the settings file says (on when it says nothing)\n"
          "  --report-json PATH   the report's figures as JSON (\"-\": standard output)\n"
+         "  --sign-key KEY       sign every record written (PATH.record.json.minisig) with the\n"
+         "                       secret key file KEY, made by keygen or minisign\n"
+         "  --passphrase-file PATH\n"
+         "                       the secret key's passphrase is the first line of PATH; without\n"
+         "                       it the passphrase is asked on the terminal\n"
          "  --help, --version\n"
          "\n"
          "verify LISTING [RECORD]: RECORD defaults to LISTING.record.json. Checks the\n"
          "listing's SHA-256 against the record and makes the list again from the record's\n"
          "settings, options and seed. report LISTING [RECORD]: verifies the same way, then\n"
          "writes LISTING.report.htm (and --report-json PATH) for it.\n"
+         "\n"
+         "verify --trust KEY.pub (repeatable): the record's signature must be valid and made by\n"
+         "one of these keys, else exit 1.\n"
+         "\n"
+         "keygen -o NAME: writes the secret key NAME.key (mode 0600, encrypted with a passphrase\n"
+         "asked twice) and the public key NAME.pub, in minisign's formats; never overwrites.\n"
          "\n"
          "redcap SETTINGS.stg --field NAME -o PREFIX: writes REDCap's allocation tables\n"
          "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/cli/CliSigning.h"
 #include "engine/ListSeed.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
@@ -20,6 +21,7 @@
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
+#include "strata/RedcapTables.h"
 #include "util/Paths.h"
 #include "util/SortilexError.h"
 
@@ -120,10 +122,24 @@ std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& m
 }
 
 int runVerify(const CliOptions& options, std::ostream& out, MessageSink& messages) {
-  const Verification result =
-      options.command == CliCommand::Report
-          ? reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath, out)
-          : verifyListing(options.listingPath, options.recordPath);
+  const bool isVerify = options.command == CliCommand::Verify;
+  std::optional<std::vector<PublicKey>> trusted = std::vector<PublicKey>{};
+  if (isVerify) trusted = loadTrustedKeys(options, messages);
+  if (!trusted) return kExitUsage;
+  ListingRecord kept;
+  Verification result = isVerify ? verifyAndKeep(options.listingPath, options.recordPath, &kept)
+                                 : reportOfListing(options.listingPath, options.recordPath,
+                                                   options.reportJsonPath, out);
+  if (isVerify && result.status == 0) {
+    const std::string recordFile =
+        options.recordPath.empty() ? recordPathFor(options.listingPath) : options.recordPath;
+    const SignatureVerdict verdict = checkRecordSignature(recordFile, kept, *trusted);
+    if (verdict.status == 0) {
+      result.message += "\n" + verdict.line;
+    } else {
+      result = {1, result.message + "\nbut the record's signature does not hold: " + verdict.line};
+    }
+  }
   if (result.status == 0) {
     out << result.message << "\n";
     out.flush();
@@ -139,6 +155,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   if (options.command == CliCommand::Verify || options.command == CliCommand::Report) {
     return runVerify(options, out, messages);
   }
+  if (options.command == CliCommand::Keygen) return runKeygen(options, out, messages);
 
   // The help page is the program's own, as in the desktop program's save dialog.
   if (options.outputPath != "-") {
@@ -153,6 +170,13 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   const std::optional<ListingFormat> format =
       redcap ? std::optional<ListingFormat>(ListingFormat::Csv) : formatFor(options, messages);
   if (!format) return kExitRefused;
+
+  // The key is opened before anything is written: a wrong passphrase leaves no unsigned list.
+  std::optional<SecretKey> signingKey;
+  if (!options.signKeyPath.empty()) {
+    signingKey = openSigningKey(options, messages);
+    if (!signingKey) return kExitRefused;
+  }
 
   RandomizationSettings settings;
   PlainSettingsModel model(settings);
@@ -178,12 +202,21 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
                             &recordFailed)) {
       return kExitRefused;
     }
+    if (signingKey && !signWrittenRecords({redcapTablePath(options.outputPath, false),
+                                           redcapTablePath(options.outputPath, true)},
+                                          *signingKey, messages)) {
+      recordFailed = true;
+    }
     return recordFailed ? kExitRefused : kExitWritten;
   }
   CliDestination destination(*format, options.outputPath, out);
   Generation generation(model, state, messages, table);
   if (!generation.run(frontEnd, destination)) return kExitRefused;
   int status = generation.recordFailed() ? kExitRefused : kExitWritten;
+  if (signingKey && options.outputPath != "-" &&
+      !signWrittenRecords({options.outputPath}, *signingKey, messages)) {
+    status = kExitRefused;
+  }
   if (!options.reportJsonPath.empty() && generation.figures()) {
     try {
       writeFiguresJson(options.reportJsonPath, *generation.figures(), out);

@@ -434,14 +434,14 @@ const HostileCase kCases[] = {
         "the record is not valid JSON"),
     recordCase(
         "record: a million nested arrays", [] { return std::string(1000000, '['); }, 2,
-        "the record is not valid JSON"),
+        "the record nests its values more than 8 deep"),
     recordCase(
         "record: 200000 nested objects", [] { return nestedObjects(200000); }, 2,
-        "the record's member \"format\" is missing"),
+        "the record nests its values more than 8 deep"),
     recordCase(
         "record: settings that refuse, with the listing's own hash",
-        [] { return recordWithSettings(std::string(1 << 20, '\x01')); }, 1,
-        "the record's settings cannot be read"),
+        [] { return recordWithSettings(std::string(1 << 20, '\x01')); }, 2,
+        "the record's member \"settings\" cannot be read as a settings file"),
     recordCase(
         "record: a seed of 400 digits",
         [] { return recordWithSettings(validFile(), std::string(400, '9')); }, 2,
