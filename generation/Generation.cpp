@@ -114,6 +114,11 @@ bool Generation::generateRandomList(GenerationFrontEnd& frontEnd, ListingDestina
       return false;
     }
   }
+  if (const auto problem =
+          groupCodesProblem(strata, distinctGroupNames(m_settings), m_settings.GroupCodes)) {
+    m_messages.showMessage(*problem);
+    return false;
+  }
   if (strata.stratified()) {
     if (const auto problem = strataProblem(strata)) {
       m_messages.showMessage(*problem);

@@ -505,7 +505,7 @@ const HostileCase kCases[] = {
            return withStrata(lines);
          },
      .exitCode = 1,
-     .message = "the name of factor 1 holds a control character",
+     .message = "\"Si\\x1bte\" holds a control character (the name of factor 1)",
      .readerFails = true},
     {.name = "strata: a REDCap field name with a blank",
      .settings =
@@ -524,7 +524,7 @@ const HostileCase kCases[] = {
            return withStrata({"1", "[Factor]", "Site", "", "0", "2", "A", "1,2", "B", ""});
          },
      .exitCode = 1,
-     .message = "the code of level 1 of factor 1 is no whole number or short text",
+     .message = "\"1,2\" is no whole number or short text (the code of level 1 of factor 1)",
      .readerFails = true},
     {.name = "strata: a section cut short",
      .settings =

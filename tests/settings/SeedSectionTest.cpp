@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/ListSeed.h"
 #include "settings/SettingsFile.h"
 #include "util/SortilexError.h"
 
@@ -53,8 +54,8 @@ TEST(SeedSection, ReadsWhereItMustStandAndNowhereElse) {
       {"the largest seed", kPartLines + section("18446744073709551615", "1"),
        18446744073709551615ull, true},
       {"an empty seed line", kPartLines + section("", "1"), std::nullopt, true},
-      {"other lines of the user's own", kPartLines + "my notes\r\n" + section("42", "0"),
-       std::nullopt, true},
+      {"other lines of the user's own after it", kPartLines + section("42", "0") + "my notes\r\n",
+       42, false},
       {"a header that is not exactly ours",
        kPartLines + "[Seed: empty for a new seed every time] \r\n42\r\n", std::nullopt, true},
       {"LF line ends",
@@ -89,6 +90,13 @@ TEST(SeedSection, RefusesValuesOutOfRangeWithTheErrorReport) {
       ADD_FAILURE() << "accepted";
     } catch (const SortilexError& e) {
       EXPECT_EQ(e.number(), kErrInvalidPropertyValue);
+      // The description names the section and the value at fault.
+      const bool seedBad = !parseListSeed(seed);
+      const std::string expected =
+          seedBad ? "[Seed: empty for a new seed every time]: \"" + seed +
+                        "\" is not a seed (0 to 18446744073709551615)"
+                  : "[Record: 0-Off, 1-On]: \"" + record + "\" is not a record choice (0 or 1)";
+      EXPECT_EQ(e.description(), expected);
     }
   }
   // A section cut short is past the end of the file.
