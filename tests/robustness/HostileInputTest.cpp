@@ -2,6 +2,7 @@
 // clear message and a non-zero exit, or with a sound list when the input is in fact valid;
 // never with a crash, a hang, an output file after a refusal or a stray file.
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -26,6 +27,7 @@
 #include "tests/robustness/SettingsText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
+#include "util/Minisign.h"
 #include "util/Sha256.h"
 #include "util/SortilexError.h"
 
@@ -192,6 +194,60 @@ HostileCase recordCase(const char* name, std::function<std::string()> record, in
           .prepare = writeListing,
           .listName = "",
           .files = {"in.stg", "list.txt"}};
+}
+
+/// A list and its record made by the tool in the folder, the record standing in for the
+/// settings file (verify LISTING RECORD), with a signature and a key of the given bytes.
+std::function<bool(const fs::path&)> signedListing(std::string signature, std::string key) {
+  return [signature, key](const fs::path& dir) {
+    const auto run = testing::runCli(
+        {"--seed", "1", "-o", (dir / "list.txt").string(), (dir / "in.stg").string()});
+    if (run.exitCode != 0) return false;
+    fs::copy_file(dir / "list.txt.record.json", dir / "in.stg",
+                  fs::copy_options::overwrite_existing);
+    testing::writeFile((dir / "in.stg.minisig").string(), signature);
+    testing::writeFile((dir / "k.pub").string(), key);
+    return true;
+  };
+}
+
+/// The text of a valid secret key file with its work factors' bytes (offsets 38 to 53 of the
+/// decoded key) replaced: a key that asks for any amount of key derivation.
+std::string secretKeyAsking(uint64_t opslimit, uint64_t memlimit) {
+  const std::string text = secretKeyFileText(generateSecretKey(), "p", KdfLimits::interactive());
+  const size_t start = text.find('\n') + 1;
+  const std::string b64 = text.substr(start, text.find('\n', start) - start);
+  std::vector<unsigned char> bytes(b64.size());
+  size_t length = 0;
+  sodium_base642bin(bytes.data(), bytes.size(), b64.data(), b64.size(), nullptr, &length, nullptr,
+                    sodium_base64_VARIANT_ORIGINAL);
+  for (int i = 0; i < 8; ++i) {
+    bytes[38 + static_cast<size_t>(i)] = static_cast<unsigned char>(opslimit >> (8 * i));
+    bytes[46 + static_cast<size_t>(i)] = static_cast<unsigned char>(memlimit >> (8 * i));
+  }
+  std::string out(sodium_base64_encoded_len(length, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), length, sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.find('\0'));
+  return text.substr(0, start) + out + "\n";
+}
+
+/// A row of the list command signing with a secret key file of these bytes (mode 0600); nothing
+/// is written.
+HostileCase signingCase(const char* name, std::function<bool(const fs::path&)> makeKey,
+                        std::string message) {
+  return {.name = name,
+          .settings = validFile,
+          .args = {"--sign-key", "{dir}/k.key", "--passphrase-file", "{dir}/in.stg"},
+          .exitCode = 1,
+          .message = std::move(message),
+          .readerFails = false,
+          .prepare = std::move(makeKey),
+          .files = {"in.stg", "k.key"}};
+}
+
+bool writeKey(const fs::path& dir, const std::string& bytes) {
+  testing::writeFile((dir / "k.key").string(), bytes);
+  return ::chmod((dir / "k.key").c_str(), 0600) == 0;
 }
 
 const HostileCase kCases[] = {
@@ -446,6 +502,106 @@ const HostileCase kCases[] = {
         "record: a seed of 400 digits",
         [] { return recordWithSettings(validFile(), std::string(400, '9')); }, 2,
         "the record's member \"seed\" is not a decimal number"),
+    recordCase(
+        "record: a member twice",
+        [] {
+          std::string text = recordWithSettings(validFile());
+          return text.replace(text.find("\"seed\":"), 0, "\"seed\":\"7\",");
+        },
+        2, "the record's member \"seed\" appears twice"),
+    recordCase(
+        "record: a million members",
+        [] {
+          std::string text = "{";
+          for (int i = 0; i < 1000000; ++i) text += "\"m" + std::to_string(i) + "\":0,";
+          return text + "\"format\":\"sortilex-record\"}";
+        },
+        2, "the record holds more than 1000 members"),
+    recordCase(
+        "record: a format from a newer program",
+        [] {
+          std::string text = recordWithSettings(validFile());
+          return text.replace(text.find("\"format_version\":1"), 18, "\"format_version\":99");
+        },
+        2, "the record was made by a newer Sortilex"),
+    {.name = "signature: random bytes, with a trusted key",
+     .settings = validFile,
+     .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
+     .exitCode = 1,
+     .message = "not signed: ",
+     .readerFails = true,  // the record stands in for the settings file
+     .prepare =
+         signedListing(randomBytes(4096), publicKeyFileText(generateSecretKey().publicKey())),
+     .listName = "",
+     .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
+               "list.txt.report.htm"}},
+    {.name = "signature: a trusted comment of 1 MB",
+     .settings = validFile,
+     .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
+     .exitCode = 1,
+     .message = "not signed: ",
+     .readerFails = true,  // the record stands in for the settings file
+     .prepare = signedListing("untrusted comment: "
+                              "x\nRUQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                              "AAAAAAAAAAAAAAAAAAAAAAAAAA=\n"
+                              "trusted comment: " +
+                                  std::string(1 << 20, 'c') + "\nAAAA\n",
+                              publicKeyFileText(generateSecretKey().publicKey())),
+     .listName = "",
+     .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
+               "list.txt.report.htm"}},
+    {.name = "trusted key: random bytes",
+     .settings = validFile,
+     .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
+     .exitCode = 2,
+     .message = "k.pub: is not a minisign public key",
+     .readerFails = true,  // the record stands in for the settings file
+     .prepare = signedListing("", randomBytes(300)),
+     .listName = "",
+     .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
+               "list.txt.report.htm"}},
+    signingCase(
+        "secret key: random bytes",
+        [](const fs::path& dir) { return writeKey(dir, randomBytes(200)); },
+        "k.key: is not a minisign secret key"),
+    signingCase(
+        "secret key: asking for a terabyte of key derivation",
+        [](const fs::path& dir) { return writeKey(dir, secretKeyAsking(1ull << 40, 1ull << 40)); },
+        "k.key: asks for more key derivation work than minisign ever uses"),
+    signingCase(
+        "secret key: a FIFO",
+        [](const fs::path& dir) { return ::mkfifo((dir / "k.key").c_str(), 0600) == 0; },
+        "k.key: is not a regular file"),
+    {.name = "seed section: a seed that is none",
+     .settings =
+         [] {
+           return validFile() +
+                  "[Seed: empty for a new seed every time]\r\nabc\r\n[Record: 0-Off, "
+                  "1-On]\r\n1\r\n";
+         },
+     .exitCode = 1,
+     .message = "[Seed: empty for a new seed every time]: \"abc\" is not a seed (0 to "
+                "18446744073709551615)",
+     .readerFails = true},
+    {.name = "seed section out of its place",
+     .settings =
+         [] {
+           return validFile() +
+                  "notes\r\n[Seed: empty for a new seed every time]\r\n5\r\n[Record: 0-Off, "
+                  "1-On]\r\n1\r\n";
+         },
+     .exitCode = 1,
+     .message = "[Seed: empty for a new seed every time]: stands out of its place (line 23)",
+     .readerFails = true},
+    {.name = "group codes: two groups with one code in a listing",
+     .settings =
+         [] {
+           return withStrata({"0"}) +
+                  "[REDCap group codes: one line for each distinct group name]\r\n2\r\n\r\n";
+         },
+     .exitCode = 1,
+     .message = "Groups \"Drug\" and \"Placebo\" have the same code \"2\".",
+     .readerFails = false},
     {.name = "strata: two factors make a headed list",
      .settings = [] { return withStrata(factorsLines(2, 2)); },
      .exitCode = 0,
