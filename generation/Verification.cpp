@@ -137,11 +137,12 @@ Verification reportOfListing(const std::string& listingPath, const std::string& 
                        *list.allocation, *list.figures);
     if (!jsonPath.empty()) writeFiguresJson(jsonPath, *list.figures, jsonOut);
   } catch (const SortilexError& error) {
-    return {1, "the report of " + listingPath + " cannot be written: " + errorReportText(error)};
+    return {1, "the report of " + escapedText(listingPath) +
+                   " cannot be written: " + errorReportText(error)};
   } catch (const std::runtime_error& error) {
-    return {1, listingPath + ": " + error.what()};
+    return {1, escapedText(listingPath) + ": " + escapedText(error.what())};
   }
-  return {0, "report: " + reportPathFor(listingPath) + " for the list of seed " +
+  return {0, "report: " + escapedText(reportPathFor(listingPath)) + " for the list of seed " +
                  listSeedText(record.seed)};
 }
 

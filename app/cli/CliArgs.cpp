@@ -248,7 +248,7 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
 
 std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
-         "       sortilex-cli verify LISTING [RECORD]\n"
+         "       sortilex-cli verify [--trust KEY.pub]... LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
          "       sortilex-cli redcap SETTINGS.stg --field NAME -o PREFIX [--seed N]\n"
          "       sortilex-cli keygen -o NAME [--passphrase-file PATH]\n"
