@@ -211,6 +211,22 @@ std::function<bool(const fs::path&)> signedListing(std::string signature, std::s
   };
 }
 
+/// A row of verify --trust k.pub with a signature and a trusted key of these bytes beside a
+/// list and its record.
+HostileCase signatureCase(const char* name, std::string signature, std::string key, int exitCode,
+                          std::string message) {
+  return {.name = name,
+          .settings = validFile,
+          .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
+          .exitCode = exitCode,
+          .message = std::move(message),
+          .readerFails = true,  // the record stands in for the settings file
+          .prepare = signedListing(std::move(signature), std::move(key)),
+          .listName = "",
+          .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
+                    "list.txt.report.htm"}};
+}
+
 /// The text of a valid secret key file with its work factors' bytes (offsets 38 to 53 of the
 /// decoded key) replaced: a key that asks for any amount of key derivation.
 std::string secretKeyAsking(uint64_t opslimit, uint64_t memlimit) {
@@ -524,42 +540,16 @@ const HostileCase kCases[] = {
           return text.replace(text.find("\"format_version\":1"), 18, "\"format_version\":99");
         },
         2, "the record was made by a newer Sortilex"),
-    {.name = "signature: random bytes, with a trusted key",
-     .settings = validFile,
-     .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
-     .exitCode = 1,
-     .message = "not signed: ",
-     .readerFails = true,  // the record stands in for the settings file
-     .prepare =
-         signedListing(randomBytes(4096), publicKeyFileText(generateSecretKey().publicKey())),
-     .listName = "",
-     .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
-               "list.txt.report.htm"}},
-    {.name = "signature: a trusted comment of 1 MB",
-     .settings = validFile,
-     .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
-     .exitCode = 1,
-     .message = "not signed: ",
-     .readerFails = true,  // the record stands in for the settings file
-     .prepare = signedListing("untrusted comment: "
-                              "x\nRUQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-                              "AAAAAAAAAAAAAAAAAAAAAAAAAA=\n"
-                              "trusted comment: " +
-                                  std::string(1 << 20, 'c') + "\nAAAA\n",
-                              publicKeyFileText(generateSecretKey().publicKey())),
-     .listName = "",
-     .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
-               "list.txt.report.htm"}},
-    {.name = "trusted key: random bytes",
-     .settings = validFile,
-     .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
-     .exitCode = 2,
-     .message = "k.pub: is not a minisign public key",
-     .readerFails = true,  // the record stands in for the settings file
-     .prepare = signedListing("", randomBytes(300)),
-     .listName = "",
-     .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
-               "list.txt.report.htm"}},
+    signatureCase("signature: random bytes, with a trusted key", randomBytes(4096),
+                  publicKeyFileText(generateSecretKey().publicKey()), 1, "not signed: "),
+    signatureCase(
+        "signature: a trusted comment of 1 MB",
+        "untrusted comment: x\nRUQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\ntrusted comment: " +
+            std::string(1 << 20, 'c') + "\nAAAA\n",
+        publicKeyFileText(generateSecretKey().publicKey()), 1, "not signed: "),
+    signatureCase("trusted key: random bytes", "", randomBytes(300), 2,
+                  "k.pub: is not a minisign public key"),
     signingCase(
         "secret key: random bytes",
         [](const fs::path& dir) { return writeKey(dir, randomBytes(200)); },
