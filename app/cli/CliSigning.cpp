@@ -1,6 +1,7 @@
 #include "app/cli/CliSigning.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -139,10 +140,16 @@ bool signWrittenRecords(const std::vector<std::string>& listingPaths, const Secr
       const ListingRecord record = parseListingRecord(bytes);
       const std::string text =
           signRecord(bytes, key, record.listingFile, record.sha256, record.seed);
+      const std::string signaturePath = recordSignaturePathFor(recordPath);
       writeFileAtomically(
-          recordSignaturePathFor(recordPath),
+          signaturePath,
           [&text](std::ostream& out) { out.write(text.data(), std::streamsize(text.size())); },
           kSource);
+      // Never more readable than the record it signs.
+      struct stat recordStat {};
+      if (::stat(recordPath.c_str(), &recordStat) == 0) {
+        ::chmod(signaturePath.c_str(), recordStat.st_mode & 0666);
+      }
       messages.showMessage("Signed: " + escapedText(recordSignaturePathFor(recordPath)) + " (key " +
                            keyIdText(key.keyId) + ")");
     } catch (const SortilexError& error) {

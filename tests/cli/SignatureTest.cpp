@@ -106,8 +106,14 @@ TEST_F(Signatures, KeygenWritesAPrivateKeyAndNeverOverwrites) {
 TEST_F(Signatures, ASignedRecordVerifiesWithItsTrustedKeyOnly) {
   const std::string id = makeKey("lab");
   makeKey("other");
+  // A private record (its earlier file's mode stays) gets a signature no more readable.
+  writeFile(path("list.txt.record.json"), "");
+  ::chmod(path("list.txt.record.json").c_str(), 0600);
   const auto run = signedList("list.txt", "lab.key");
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(path("list.txt.record.json.minisig").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   const std::string signature = readFile(path("list.txt.record.json.minisig"));
   const std::string sha =
       nlohmann::json::parse(readFile(path("list.txt.record.json")))["listing"]["sha256"];

@@ -558,6 +558,19 @@ const HostileCase kCases[] = {
         "secret key: asking for a terabyte of key derivation",
         [](const fs::path& dir) { return writeKey(dir, secretKeyAsking(1ull << 40, 1ull << 40)); },
         "k.key: asks for more key derivation work than minisign ever uses"),
+    {.name = "passphrase file: a FIFO",
+     .settings = validFile,
+     .args = {"--sign-key", "{dir}/k.key", "--passphrase-file", "{dir}/pass"},
+     .exitCode = 1,
+     .message = "pass: Path/File access error (not a regular file)",
+     .readerFails = false,
+     .prepare =
+         [](const fs::path& dir) {
+           return writeKey(dir,
+                           secretKeyFileText(generateSecretKey(), "p", KdfLimits::interactive())) &&
+                  ::mkfifo((dir / "pass").c_str(), 0600) == 0;
+         },
+     .files = {"in.stg", "k.key", "pass"}},
     signingCase(
         "secret key: a FIFO",
         [](const fs::path& dir) { return ::mkfifo((dir / "k.key").c_str(), 0600) == 0; },
