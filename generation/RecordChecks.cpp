@@ -55,7 +55,26 @@ std::optional<RecordDisagreement> settingsDisagreement(const ListingRecord& reco
   return std::nullopt;
 }
 
+constexpr std::string_view kProductionEnd = "_production.csv";
+constexpr std::string_view kDevelopmentEnd = "_development.csv";
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 }  // namespace
+
+std::optional<std::string> pairedTablePath(const std::string& tablePath) {
+  if (endsWith(tablePath, kProductionEnd)) {
+    return tablePath.substr(0, tablePath.size() - kProductionEnd.size()) +
+           std::string(kDevelopmentEnd);
+  }
+  if (endsWith(tablePath, kDevelopmentEnd)) {
+    return tablePath.substr(0, tablePath.size() - kDevelopmentEnd.size()) +
+           std::string(kProductionEnd);
+  }
+  return std::nullopt;
+}
 
 std::string RecordDisagreement::message() const {
   return "the record's member \"" + member + "\" disagrees: it says " + recorded + ", expected " +
@@ -68,6 +87,14 @@ std::optional<RecordDisagreement> recordDisagreement(const ListingRecord& record
     return RecordDisagreement{"program.name", quoted(record.programName), quoted(kProgramTitle)};
   }
   if (auto settings = settingsDisagreement(record)) return settings;
+  if (record.redcapTable) {
+    const bool production = *record.redcapTable == "production";
+    if (!endsWith(record.listingFile, production ? kProductionEnd : kDevelopmentEnd)) {
+      return RecordDisagreement{
+          "redcap.table", quoted(*record.redcapTable),
+          "the table its member \"listing.file\" names (" + quoted(record.listingFile) + ")"};
+    }
+  }
   if (!list) return std::nullopt;
   if (record.bytes != list->bytes.size()) {
     return RecordDisagreement{"listing.bytes", std::to_string(record.bytes),
@@ -76,6 +103,11 @@ std::optional<RecordDisagreement> recordDisagreement(const ListingRecord& record
   if (!sameCounts(record.counts, list->counts)) {
     return RecordDisagreement{"counts", countsText(record.counts),
                               countsText(list->counts) + " (the list's)"};
+  }
+  if (record.redcapPairedSha256 && list->pairedTableSha256 &&
+      *record.redcapPairedSha256 != *list->pairedTableSha256) {
+    return RecordDisagreement{"redcap.paired_sha256", *record.redcapPairedSha256,
+                              *list->pairedTableSha256 + " (the other table's beside it)"};
   }
   return std::nullopt;
 }

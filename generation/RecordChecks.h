@@ -23,11 +23,18 @@ struct RecordDisagreement {
 struct RegeneratedFacts {
   const std::string& bytes;                                // the listing's bytes
   const std::vector<std::pair<std::string, int>>& counts;  // subjects per distinct group name
+  /// The SHA-256 of the other table of a REDCap pair, when that file lies beside the table.
+  std::optional<std::string> pairedTableSha256 = std::nullopt;
 };
+
+/// The file beside a REDCap table that is the other table of its pair (PREFIX_production.csv
+/// and PREFIX_development.csv); none for another name.
+std::optional<std::string> pairedTablePath(const std::string& tablePath);
 
 /// The first member that disagrees: the program's name; the settings text's seed (none, or
 /// another than the seed member) and its form (the settings text this program writes for the
-/// inputs it holds); and, with the list made again, the listing's size and the counts.
+/// inputs it holds); a REDCap table's `redcap.table` against its file name; and, with the list
+/// made again, the listing's size, the counts and the paired table's hash.
 /// Nothing when every member agrees.
 std::optional<RecordDisagreement> recordDisagreement(const ListingRecord& record,
                                                      const RegeneratedFacts* list);

@@ -192,7 +192,14 @@ Verification verifyAndKeep(const std::string& listingPath, const std::string& re
   const std::string& expected = remade.bytes;
   if (expected == listing && hashMatches) {
     const auto counts = groupCounts(remade.settings);
-    const RegeneratedFacts facts{expected, counts};
+    RegeneratedFacts facts{expected, counts};
+    if (const auto paired = pairedTablePath(listingPath); paired && record.redcapPairedSha256) {
+      try {
+        facts.pairedTableSha256 = sha256Hex(readFileBytes(*paired, kMaxBytes, kSource));
+      } catch (const SortilexError&) {
+        // The other table need not lie beside this one.
+      }
+    }
     if (const auto disagreement = recordDisagreement(record, &facts)) {
       return {1, shownRecord + ": " + disagreement->message()};
     }

@@ -2,6 +2,7 @@
 // made again and against the others, and verify prints nothing it has not escaped.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ScratchDir.h"
+#include "util/Sha256.h"
 
 namespace sortilex {
 namespace {
@@ -297,6 +299,55 @@ TEST_F(RecordTampering, ATableShowsWhatItsCodesMeanAsTheRecordStatesIt) {
   ASSERT_EQ(swapped.exitCode, 0) << swapped.err;
   EXPECT_NE(swapped.out.find("  rand_grp P = group \"Drug A\"\n"), std::string::npos)
       << swapped.out;
+}
+
+TEST_F(RecordTampering, AVersionTwoTableRecordNamesItsTableAndItsPair) {
+  const std::string strata = kData + "/settings/strata-two-factors.stg";
+  ASSERT_EQ(runCli({"redcap", strata, "--field", "rand_grp", "-o", path("study"), "--seed", "9"})
+                .exitCode,
+            0);
+  const std::string table = path("study_production.csv");
+  const std::string pairSha = sha256Hex(readFile(path("study_development.csv")));
+  const Json v1 = Json::parse(readFile(table + ".record.json"));
+  struct Case {
+    const char* name;
+    std::string tableMember;
+    std::string paired;
+    bool pairBeside;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"as written", "production", pairSha, true, 0, "verified: "},
+      {"the other table's name", "development", pairSha, true, 1,
+       "member \"redcap.table\" disagrees: it says \"development\""},
+      {"another pair", "production", std::string(64, '0'), true, 1,
+       "member \"redcap.paired_sha256\" disagrees"},
+      {"no pair beside it to hold it against", "production", std::string(64, '0'), false, 0,
+       "verified: "},
+      {"a table that is neither", "staging", pairSha, true, 2,
+       "member \"redcap.table\" is neither \"production\" nor \"development\""},
+      {"a pair hash in capitals", "production", std::string(64, 'A'), true, 2,
+       "member \"redcap.paired_sha256\" is not 64 lower-case hexadecimal digits"},
+  };
+  const std::string pairBytes = readFile(path("study_development.csv"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json v2 = v1;
+    v2["format_version"] = 2;
+    v2["redcap"]["table"] = c.tableMember;
+    v2["redcap"]["paired_sha256"] = c.paired;
+    writeFile(table + ".record.json", v2.dump(2));
+    if (c.pairBeside) {
+      writeFile(path("study_development.csv"), pairBytes);
+    } else {
+      std::filesystem::remove(path("study_development.csv"));
+    }
+    const auto run = runCli({"verify", table});
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.message), std::string::npos)
+        << run.err << run.out;
+  }
 }
 
 }  // namespace
