@@ -55,8 +55,7 @@ std::string firstUnknownOption(const std::vector<std::string>& args) {
                                        "--report-json",
                                        "--field",
                                        "--sign-key",
-                                       "--passphrase-file",
-                                       "--trust"};
+                                       "--passphrase-file"};
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg.size() < 2 || arg[0] != '-') continue;
