@@ -190,6 +190,12 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   if (options.seed) settings.ListSeed = options.seed;
   if (options.record) settings.WriteRecords = *options.record;
   if (options.report) settings.WriteReports = *options.report;
+  if (signingKey && (!settings.WriteRecords || (!redcap && options.outputPath == "-"))) {
+    messages.showMessage(
+        "--sign-key signs the records beside listing files, and this list gets "
+        "none (records off, or standard output)");
+    return kExitRefused;
+  }
 
   OptionsState state(settings);
   const AlphaNumTable table = BuildAlphaNumChar();

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 
 #include "util/AtomicFile.h"
 #include "util/EscapedText.h"
@@ -22,13 +24,33 @@ constexpr const char* kSource = "sortilex-cli";
 constexpr size_t kMaxPassphraseBytes = 1024;
 constexpr size_t kMaxRecordBytes = size_t{64} << 20;
 
+// The terminal's settings while echo is off, for a signal that ends the tool meanwhile.
+int g_quietTty = -1;
+termios g_echoing{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void restoreEchoAndEnd(int signal) {
+  if (g_quietTty >= 0) ::tcsetattr(g_quietTty, TCSAFLUSH, &g_echoing);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
 /// Asks on the terminal itself (not standard input, which may carry a list), without echo.
 std::optional<std::string> askPassphrase(const std::string& prompt) {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return std::nullopt;
   termios saved{};
   const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
+  struct sigaction earlier[std::size(kEndingSignals)] = {};
   if (isTerminal) {
+    g_echoing = saved;
+    g_quietTty = tty;
+    struct sigaction restore {};
+    restore.sa_handler = restoreEchoAndEnd;
+    sigemptyset(&restore.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &restore, &earlier[i]);
+    }
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
@@ -47,7 +69,13 @@ std::optional<std::string> askPassphrase(const std::string& prompt) {
     }
     line.push_back(c);
   }
-  if (isTerminal) ::tcsetattr(tty, TCSAFLUSH, &saved);
+  if (isTerminal) {
+    ::tcsetattr(tty, TCSAFLUSH, &saved);
+    g_quietTty = -1;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &earlier[i], nullptr);
+    }
+  }
   ::close(tty);
   if (!ended) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();

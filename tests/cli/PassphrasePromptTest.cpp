@@ -3,8 +3,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -19,7 +21,9 @@ namespace fs = std::filesystem;
 
 struct TerminalRun {
   int exitCode = -1;
-  std::string output;  // everything the terminal showed
+  int signal = 0;
+  std::string output;      // everything the terminal showed
+  bool echoAfter = false;  // the terminal echoes again once the tool has ended
 };
 
 /// Runs the tool on a terminal of its own and types each reply once its prompt has appeared.
@@ -52,10 +56,13 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args,
       ++next;
     }
   }
-  ::close(master);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  termios after{};
+  run.echoAfter = ::tcgetattr(master, &after) == 0 && (after.c_lflag & ECHO) != 0;
+  ::close(master);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return run;
 }
 
@@ -93,6 +100,13 @@ TEST_F(PassphrasePrompt, KeygenAsksTwiceWithoutEchoAndSigningAsksOnce) {
             std::string::npos)
       << differing.output;
   EXPECT_FALSE(fs::exists(path("two.key")));
+
+  // Interrupted at the prompt (Ctrl-C), the tool ends by the signal and leaves echo on.
+  const auto interrupted =
+      runOnTerminal({"keygen", "-o", path("three")}, {{"Passphrase for ", "half\x03"}});
+  EXPECT_EQ(interrupted.signal, SIGINT) << interrupted.output;
+  EXPECT_TRUE(interrupted.echoAfter);
+  EXPECT_FALSE(fs::exists(path("three.key")));
 }
 
 }  // namespace

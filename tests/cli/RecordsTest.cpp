@@ -207,8 +207,7 @@ TEST_F(Records, VerificationNamesWhatDiffers) {
            j["settings"] = settings.replace(settings.find(line), line.size(), "]\r\n43\r\n");
          });
        },
-       1,
-       "differs from the list of seed 43 at line 1"},
+       1, "differs from the list of seed 43 at line 1"},
       {"another generator version",
        [](Records& t) { t.editRecord("list.txt", [](auto& j) { j["generator"]["version"] = 2; }); },
        1, "only the hash was checked: its SHA-256 matches the record"},

@@ -252,6 +252,22 @@ TEST_F(Signatures, ASecretKeyIsUsedOnlyWhenPrivateAndWithItsPassphrase) {
     // Refused before anything was written.
     EXPECT_FALSE(fs::exists(path("list.txt")));
   }
+  // A list that gets no record has nothing to sign: refused rather than left unsigned.
+  ::chmod(path("lab.key").c_str(), 0600);
+  for (const std::vector<std::string>& where :
+       {std::vector<std::string>{"--no-record", "-o", path("list.txt")},
+        std::vector<std::string>{"-o", "-"}}) {
+    std::vector<std::string> args = {"--sign-key", path("lab.key"), "--passphrase-file",
+                                     path("pass")};
+    args.insert(args.end(), where.begin(), where.end());
+    args.push_back(kThreeArms);
+    const auto run = runCli(args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("--sign-key signs the records beside listing files"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(path("list.txt")));
+  }
 }
 
 TEST_F(Signatures, MinisignChecksOurSignaturesAndWeCheckItsOwn) {
