@@ -46,6 +46,10 @@ inline int fuzzCliArgs(const uint8_t* data, size_t size) {
   // A list and the REDCap tables need their settings file; verify and report the listing.
   const bool generates =
       o.command == sortilex::CliCommand::Generate || o.command == sortilex::CliCommand::Redcap;
+  if (o.command == sortilex::CliCommand::Keygen) {
+    if (o.outputPath == "-" || !o.listingPath.empty()) FUZZ_FAIL();
+    return 0;
+  }
   if (!o.help && !o.version && generates && o.settingsPath.empty()) FUZZ_FAIL();
   if (!o.help && !o.version && !generates && o.listingPath.empty()) FUZZ_FAIL();
   if (o.outputPath.empty()) FUZZ_FAIL();

@@ -54,6 +54,12 @@ bool completeRequest(ListRequest& request, MessageSink& messages) {
       return false;
     }
   }
+  // The listing refuses the group codes the tables would refuse.
+  if (const auto problem =
+          groupCodesProblem(strata, distinctGroupNames(settings), settings.GroupCodes)) {
+    messages.showMessage(*problem);
+    return false;
+  }
   if (strata.stratified()) {
     if (const auto problem = strataProblem(strata)) {
       messages.showMessage(*problem);
@@ -251,6 +257,7 @@ void Generation::writeFiles(const ListingFile& file, GenerationFrontEnd& frontEn
   companions.reports = m_settings.WriteReports;
   companions.reportJsonPath = frontEnd.reportJsonPath();
   companions.reserved = frontEnd.reservedPaths();
+  companions.signingKey = frontEnd.signingKey();
   frontEnd.filesWritten(writeListingSet({listing}, companions));
 }
 

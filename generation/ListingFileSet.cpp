@@ -5,6 +5,7 @@
 
 #include "generation/ListingReport.h"
 #include "output/ListingRecord.h"
+#include "output/RecordSignature.h"
 #include "report/AllocationList.h"
 #include "util/AtomicFile.h"
 #include "util/Sha256.h"
@@ -22,7 +23,7 @@ std::string fileName(const std::string& path) {
 }  // namespace
 
 std::string signaturePathFor(const std::string& listingPath) {
-  return recordPathFor(listingPath) + ".minisig";
+  return recordSignaturePathFor(recordPathFor(listingPath));
 }
 
 std::vector<std::string> companionPathsFor(const std::string& listingPath) {
@@ -52,6 +53,7 @@ std::vector<std::string> writeListingSet(const std::vector<SetListing>& listings
   struct Digest {
     uint64_t bytes = 0;
     std::string sha256;
+    std::string record;  // the record's bytes, for its signature
   };
   auto digests = std::make_shared<std::vector<Digest>>(listings.size());
   bool anyReport = false;
@@ -83,15 +85,27 @@ std::vector<std::string> writeListingSet(const std::vector<SetListing>& listings
             recordPathFor(path), [&listing, digests, i, createdUtc, user](std::ostream& out) {
               RecordInputs record = listing.record;
               if (listing.pairedWith) record.pairedSha256 = (*digests)[*listing.pairedWith].sha256;
-              const Digest& digest = (*digests)[i];
-              out << listingRecordJson(record, listing.file.format, listing.file.path,
-                                       digest.bytes, digest.sha256, createdUtc, user);
+              Digest& digest = (*digests)[i];
+              digest.record = listingRecordJson(record, listing.file.format, listing.file.path,
+                                                digest.bytes, digest.sha256, createdUtc, user);
+              out << digest.record;
             }});
       } else {
         set.obsolete.push_back(recordPathFor(path));
       }
-      // A signature made for an earlier record would not be this record's.
-      set.obsolete.push_back(signaturePathFor(path));
+      if (companions.records && companions.signingKey) {
+        // Written after the record, from the record's own bytes.
+        const SecretKey* key = companions.signingKey;
+        set.companions.push_back(FileSetEntry{
+            signaturePathFor(path), [&listing, digests, i, key](std::ostream& out) {
+              const Digest& digest = (*digests)[i];
+              out << signRecord(digest.record, *key, fileName(listing.file.path), digest.sha256,
+                                listing.made->list.seed);
+            }});
+      } else {
+        // A signature made for an earlier record would not be this record's.
+        set.obsolete.push_back(signaturePathFor(path));
+      }
       if (companions.reports && listing.figures) {
         set.companions.push_back(FileSetEntry{
             reportPathFor(path), [&listing, digests, i](std::ostream& out) {

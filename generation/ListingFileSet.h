@@ -8,6 +8,7 @@
 
 #include "generation/MadeList.h"
 #include "report/BalanceFigures.h"
+#include "util/Minisign.h"
 
 namespace sortilex {
 
@@ -37,6 +38,8 @@ struct SetCompanions {
   std::string reportJsonPath;
   /// Files no file of the set may name.
   std::vector<std::string> reserved;
+  /// Signs every record of the set (RECORD.minisig) when given.
+  const SecretKey* signingKey = nullptr;
 };
 
 /// Every path a set of these listings would write or remove, for a check before anything is

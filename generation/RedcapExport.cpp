@@ -82,6 +82,7 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
   companions.reports = settings.WriteReports;
   companions.reportJsonPath = frontEnd.reportJsonPath();
   companions.reserved = frontEnd.reservedPaths();
+  companions.signingKey = frontEnd.signingKey();
   try {
     frontEnd.filesWritten(writeListingSet(tables, companions));
   } catch (const SortilexError& error) {

@@ -33,8 +33,13 @@ struct RecordInputs {
   std::optional<std::string> pairedSha256;
 };
 
-/// A record as read back from its file.
+/// The newest record format this program reads and defines.
+inline constexpr int kNewestRecordFormat = 2;
+
+/// A record as read back from its file: every member the record's format version defines, each
+/// of its form, none twice and no other.
 struct ListingRecord {
+  int formatVersion = 1;
   std::string programName;
   std::string programVersion;
   std::string generatorName;
@@ -50,11 +55,14 @@ struct ListingRecord {
   std::string sha256;
   std::vector<std::pair<std::string, int>> counts;
   std::optional<std::string> redcapField;  // "redcap": {"field"}, a REDCap table's
-  std::optional<std::string> redcapTable;   // "redcap": {"table"}: production or development
-  std::optional<std::string> pairedSha256;  // "redcap": {"paired_sha256"}: the other table's
+  /// Format version 2: "redcap": {"table": "production" or "development", "paired_sha256": the
+  /// SHA-256 of the other table of the pair}.
+  std::optional<std::string> redcapTable;
+  std::optional<std::string> redcapPairedSha256;
 };
 
-/// A record that cannot be used; member names the member at fault ("" for the JSON itself).
+/// A record that cannot be used; member names the member at fault ("" for the record as a
+/// whole: its JSON, its size).
 struct RecordFormatError {
   std::string member;
   std::string reason;
@@ -74,7 +82,11 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
                               const std::string& listingSha256, const std::string& createdUtc,
                               const std::string& user);
 
-/// Parses a record's text; raises RecordFormatError naming the first member at fault.
+/// Parses a record's text; raises RecordFormatError naming the first member at fault: a member
+/// of the wrong form or type, one that appears twice (at any depth), one that the record's
+/// format version does not define, a format version above kNewestRecordFormat ("made by a
+/// newer Sortilex"), or more members than any record holds (refused before the record is
+/// built, so reading stays linear in its size).
 ListingRecord parseListingRecord(const std::string& json);
 
 /// The current time as "YYYY-MM-DDThh:mm:ssZ", and the login name of the process's user.

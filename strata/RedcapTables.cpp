@@ -19,21 +19,12 @@ std::string groupCode(const RedcapCodes& codes, int groupNumber) {
   return std::to_string(groupNumber);
 }
 
-std::optional<std::string> redcapTablesProblem(const Stratification& strata,
-                                               const std::vector<std::string>& groupNames,
-                                               const RedcapCodes& codes) {
-  if (std::optional<std::string> problem = strataProblem(strata)) return problem;
-  if (!isRedcapFieldName(codes.randomisationField)) {
-    return "The randomisation field name " + quoted(codes.randomisationField) +
-           " is not a REDCap field name: lower-case letters, digits and underscores, starting "
-           "with a letter, at most 100 characters.";
-  }
-  std::vector<std::string> fields{codes.randomisationField};
+std::optional<std::string> groupCodesProblem(const Stratification& strata,
+                                             const std::vector<std::string>& groupNames,
+                                             const std::vector<std::string>& groupCodes) {
+  std::vector<std::string> fields;
   for (const StratumFactor& factor : strata.factors) {
-    if (factor.dataAccessGroup) continue;
-    if (factor.fieldName.empty()) {
-      return "Factor " + quoted(factor.name) + " needs its REDCap field name.";
-    }
+    if (factor.dataAccessGroup || factor.fieldName.empty()) continue;
     for (const std::string& field : fields) {
       if (field == factor.fieldName) {
         return "The REDCap field name " + quoted(field) + " is used twice.";
@@ -41,18 +32,19 @@ std::optional<std::string> redcapTablesProblem(const Stratification& strata,
     }
     fields.push_back(factor.fieldName);
   }
-  if (codes.groupCodes.size() > groupNames.size()) {
-    return "There are " + std::to_string(codes.groupCodes.size()) + " group codes for " +
+  if (groupCodes.size() > groupNames.size()) {
+    return "There are " + std::to_string(groupCodes.size()) + " group codes for " +
            std::to_string(groupNames.size()) + " distinct group names.";
   }
-  for (size_t g = 0; g < codes.groupCodes.size(); ++g) {
-    const std::string& code = codes.groupCodes[g];
+  for (size_t g = 0; g < groupCodes.size(); ++g) {
+    const std::string& code = groupCodes[g];
     if (!code.empty() && !isRedcapChoiceCode(code)) {
       return "The code " + quoted(code) + " of group " + quoted(groupNames[g]) +
              " is no REDCap choice code: a whole number, or up to 100 letters, digits and "
              "underscores.";
     }
   }
+  const RedcapCodes codes{"", groupCodes};
   for (size_t g = 0; g < groupNames.size(); ++g) {
     for (size_t h = 0; h < g; ++h) {
       const std::string code = groupCode(codes, static_cast<int>(g) + 1);
@@ -63,6 +55,27 @@ std::optional<std::string> redcapTablesProblem(const Stratification& strata,
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> redcapTablesProblem(const Stratification& strata,
+                                               const std::vector<std::string>& groupNames,
+                                               const RedcapCodes& codes) {
+  if (std::optional<std::string> problem = strataProblem(strata)) return problem;
+  if (!isRedcapFieldName(codes.randomisationField)) {
+    return "The randomisation field name " + quoted(codes.randomisationField) +
+           " is not a REDCap field name: lower-case letters, digits and underscores, starting "
+           "with a letter, at most 100 characters.";
+  }
+  for (const StratumFactor& factor : strata.factors) {
+    if (factor.dataAccessGroup) continue;
+    if (factor.fieldName.empty()) {
+      return "Factor " + quoted(factor.name) + " needs its REDCap field name.";
+    }
+    if (factor.fieldName == codes.randomisationField) {
+      return "The REDCap field name " + quoted(factor.fieldName) + " is used twice.";
+    }
+  }
+  return groupCodesProblem(strata, groupNames, codes.groupCodes);
 }
 
 std::vector<std::string> redcapHeader(const Stratification& strata, const RedcapCodes& codes) {

@@ -82,6 +82,7 @@ class CliParser {
     addListOptions();
     addVerifyAndReport();
     addRedcap();
+    addKeygen();
   }
 
   /// The text of the usage error, or empty when options holds what the command line asks.
@@ -105,6 +106,7 @@ class CliParser {
     } catch (const CLI::ParseError& error) {
       return error.what();
     }
+    if (std::string error = finishSigning(options); !error.empty()) return error;
     for (const Subcommand& command : m_subcommands) {
       if (command.app->parsed()) return command.finish(options);
     }
@@ -123,8 +125,11 @@ class CliParser {
   }
 
   bool knowsOption(const std::string& name) const {
+    // The top level's options, and those of the subcommand that was given.
     std::vector<const CLI::App*> apps{&m_app};
-    for (const Subcommand& command : m_subcommands) apps.push_back(command.app);
+    for (const Subcommand& command : m_subcommands) {
+      if (command.app->parsed()) apps.push_back(command.app);
+    }
     for (const CLI::App* app : apps) {
       for (const CLI::Option* option : app->get_options()) {
         if (option->check_name(name)) return true;
@@ -147,6 +152,8 @@ class CliParser {
     textOption(m_app, "--seed", m_seed)->check(kListSeed);
     textOption(m_app, "--field", m_field);
     textOption(m_app, "--report-json", m_reportJson);
+    textOption(m_app, "--sign-key", m_signKey);
+    textOption(m_app, "--passphrase-file", m_passphraseFile);
     m_app.add_flag("--border", m_border)->disable_flag_override();
     m_app.add_flag("--record", m_recordOn)->disable_flag_override();
     m_app.add_flag("--no-record", m_recordOff)->disable_flag_override();
@@ -157,13 +164,18 @@ class CliParser {
 
   void addVerifyAndReport() {
     CLI::App* verify = m_app.add_subcommand("verify", "checks a listing against its record");
+    m_verify = verify;
     verify->add_option("LISTING", m_verifyArgs);
+    verify->add_option("--trust", m_trusted)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     m_subcommands.push_back({verify, [this](CliOptions& options) {
                                options.command = CliCommand::Verify;
                                return finishListingCommand("verify", m_verifyArgs, options);
                              }});
     CLI::App* report =
         m_app.add_subcommand("report", "writes the balance report of a listing from its record");
+    m_report = report;
     report->add_option("LISTING", m_reportArgs);
     textOption(*report, "--report-json", m_reportCommandJson);
     m_subcommands.push_back({report, [this](CliOptions& options) {
@@ -179,6 +191,48 @@ class CliParser {
     redcap->add_option("SETTINGS", m_redcapSettings);
     m_subcommands.push_back(
         {redcap, [this](CliOptions& options) { return finishRedcap(options); }});
+  }
+
+  void addKeygen() {
+    CLI::App* keygen = m_app.add_subcommand("keygen", "writes a key pair for signing records");
+    // -o NAME and --passphrase-file are the tool's own options.
+    keygen->fallthrough();
+    m_subcommands.push_back({keygen, [this](CliOptions& options) { return finishKeygen(options); }});
+  }
+
+  /// The signing options, whichever command they came with.
+  std::string finishSigning(CliOptions& options) {
+    if (m_signKey && m_signKey->empty()) return "option --sign-key needs a path";
+    if (m_passphraseFile && m_passphraseFile->empty()) {
+      return "option --passphrase-file needs a path";
+    }
+    if (m_passphraseFile) options.passphrasePath = *m_passphraseFile;
+    for (const std::string& key : m_trusted) {
+      if (key.empty()) return "option --trust needs a public key file";
+    }
+    if (!m_verify->parsed() && !m_trusted.empty()) return "--trust belongs to the verify command";
+    options.trustedKeys = m_trusted;
+    if (m_signKey) {
+      if (m_verify->parsed() || m_report->parsed()) {
+        return "--sign-key belongs to the list and redcap commands";
+      }
+      options.signKeyPath = *m_signKey;
+    }
+    return {};
+  }
+
+  std::string finishKeygen(CliOptions& options) const {
+    options.command = CliCommand::Keygen;
+    if (!m_output || m_output->empty() || *m_output == "-") {
+      return "keygen needs -o NAME, the start of the key files' names (NAME.key, NAME.pub)";
+    }
+    if (m_signKey || m_format || m_columns || m_cellSpacing || m_level || m_seed || m_field ||
+        m_reportJson || m_border || m_recordOn || m_recordOff || m_reportOn || m_reportOff ||
+        !m_settings.empty()) {
+      return "keygen takes only -o NAME and --passphrase-file PATH";
+    }
+    options.outputPath = *m_output;
+    return {};
   }
 
   std::string finishListingCommand(const std::string& name, const std::vector<std::string>& args,
@@ -242,7 +296,10 @@ class CliParser {
   CLI::App m_app{"sortilex-cli", "sortilex-cli"};
   std::vector<Subcommand> m_subcommands;
   std::optional<std::string> m_output, m_format, m_columns, m_cellSpacing, m_level, m_seed, m_field,
-      m_reportJson, m_reportCommandJson;
+      m_reportJson, m_reportCommandJson, m_signKey, m_passphraseFile;
+  CLI::App* m_verify = nullptr;
+  CLI::App* m_report = nullptr;
+  std::vector<std::string> m_trusted;
   bool m_border = false, m_recordOn = false, m_recordOff = false, m_reportOn = false,
        m_reportOff = false;
   std::vector<std::string> m_settings, m_redcapSettings, m_verifyArgs, m_reportArgs;
@@ -266,9 +323,10 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
 
 std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
-         "       sortilex-cli verify LISTING [RECORD]\n"
+         "       sortilex-cli verify [--trust KEY.pub]... LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
          "       sortilex-cli redcap SETTINGS.stg [--field NAME] -o PREFIX [--seed N]\n"
+         "       sortilex-cli keygen -o NAME [--passphrase-file PATH]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg (\"-\": standard\n"
          "input), or checks that a listing file is the list its record describes.\n"
          "\n"
@@ -294,6 +352,11 @@ std::string cliUsageText() {
          "                       predictability report, beside a listing file; by default as\n"
          "                       the settings file says (on when it says nothing)\n"
          "  --report-json PATH   the report's figures as JSON (\"-\": standard output)\n"
+         "  --sign-key KEY       sign every record written (PATH.record.json.minisig) with the\n"
+         "                       secret key file KEY, made by keygen or minisign\n"
+         "  --passphrase-file PATH\n"
+         "                       the secret key's passphrase is the first line of PATH; without\n"
+         "                       it the passphrase is asked on the terminal\n"
          "  -h, --help           this text\n"
          "  --version            the program's version\n"
          "\n"
@@ -301,6 +364,12 @@ std::string cliUsageText() {
          "listing's SHA-256 against the record and makes the list again from the record's\n"
          "settings, options and seed. report LISTING [RECORD]: verifies the same way, then\n"
          "writes LISTING.report.htm (and --report-json PATH) for it.\n"
+         "\n"
+         "verify --trust KEY.pub (repeatable): the record's signature must be valid and made by\n"
+         "one of these keys, else exit 1.\n"
+         "\n"
+         "keygen -o NAME: writes the secret key NAME.key (mode 0600, encrypted with a passphrase\n"
+         "asked twice) and the public key NAME.pub, in minisign's formats; never overwrites.\n"
          "\n"
          "redcap SETTINGS.stg [--field NAME] -o PREFIX: writes REDCap's allocation tables\n"
          "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"

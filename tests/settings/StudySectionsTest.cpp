@@ -44,8 +44,6 @@ TEST(StudySections, ReadWhereTheyMustStand) {
        kPartLines + kSeedSection + kReportOff + title("Étude ü") + blinding("1"), "Étude ü", true},
       {"a title in Windows-1252", kPartLines + title("\xC9tude"), "\xC3\x89tude", false},
       {"an empty title line", kPartLines + title(""), "", false},
-      {"blinding before the title: the title is not read", kPartLines + blinding("1") + title("T"),
-       "", true},
       {"a header that is not exactly ours", kPartLines + "[Study title] \r\nT\r\n", "", false},
   };
   for (const Case& c : cases) {
@@ -65,11 +63,14 @@ TEST(StudySections, RefusalsNameTheSection) {
   };
   const Case cases[] = {
       {kPartLines + blinding("2"), kErrInvalidPropertyValue,
-       "Invalid property value (the value of [Blinding: 0-Off, 1-On] is not 0 or 1)"},
+       "[Blinding: 0-Off, 1-On]: \"2\" is not a blinding choice (0 or 1)"},
       {kPartLines + blinding(""), kErrInvalidPropertyValue, "[Blinding: 0-Off, 1-On]"},
       {kPartLines + blinding(" 1"), kErrInvalidPropertyValue, "[Blinding: 0-Off, 1-On]"},
       {kPartLines + title("A\x1b[31m"), kErrInvalidPropertyValue,
-       "Invalid property value (the study title holds a control character)"},
+       "[Study title]: \"A\\x1b[31m\" holds a control character (the study title)"},
+      // Blinding before the title: the title stands out of its place.
+      {kPartLines + blinding("1") + title("T"), kErrInvalidPropertyValue,
+       "[Study title]: stands out of its place"},
       {kPartLines + "[Study title]\r\n", kErrInputPastEndOfFile, ""},
       {kPartLines + "[Blinding: 0-Off, 1-On]", kErrInputPastEndOfFile, ""},
   };
