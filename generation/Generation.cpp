@@ -33,9 +33,8 @@ bool buildStrata(ListRequest& request, MessageSink& messages) {
       return false;
     }
     whole.insert(whole.end(), check.schedule.begin() + 1, check.schedule.end());
-    request.parts.push_back(
-        WalkPart{std::move(check.schedule), stream->random.get(), strata.label(k),
-                 strata.levelsOf(k)});
+    request.parts.push_back(WalkPart{std::move(check.schedule), stream->random.get(),
+                                     strata.label(k), strata.levelsOf(k)});
     request.strataStreams.push_back(std::move(stream));
   }
   // CanGenerate and the record see the whole list: its total, its largest block, its codes.
@@ -87,6 +86,7 @@ RecordInputs recordInputsOf(const RandomizationSettings& settings, const RandomL
                      settings.PerformRuns ? std::optional<float>(settings.SigLevel) : std::nullopt},
       groupCounts(list),
       redcapTable ? std::optional<std::string>(settings.RedcapField) : std::nullopt,
+      std::nullopt,
       std::nullopt,
       std::nullopt};
 }
@@ -204,9 +204,20 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
   m_figures.reset();
   std::optional<ListRequest> request = prepare(frontEnd);
   if (!request) return false;
+  const bool blinded = request->settings.Blinded;
+  if (blinded) {
+    if (const auto refusal = blindedRefusal(request->settings, frontEnd.blindedOptions())) {
+      m_messages.showMessage(*refusal);
+      return false;
+    }
+  }
   // Where the list goes is asked before it is made, so that no progress display covers the
   // dialog, and a cancel there has made nothing.
   if (!destination.choose()) return false;
+  if (blinded && !destination.file()) {
+    m_messages.showMessage(kMsgBlindedNeedsFile);
+    return false;
+  }
   WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
   try {
     m_made = makeList(*request, m_table, m_messages, progress);
@@ -250,14 +261,21 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
 void Generation::writeFiles(const ListingFile& file, GenerationFrontEnd& frontEnd) {
   const MadeList& made = *m_made;
   const SetListing listing{
-      file, [&made, &file](std::ostream& out) { writeListingOf(out, made, file.format); }, &made,
-      made.record, m_figures, std::nullopt};
+      file,      [&made, &file](std::ostream& out) { writeListingOf(out, made, file.format); },
+      &made,     made.record,
+      m_figures, std::nullopt,
+      {}};
   SetCompanions companions;
   companions.records = m_settings.WriteRecords;
   companions.reports = m_settings.WriteReports;
   companions.reportJsonPath = frontEnd.reportJsonPath();
   companions.reserved = frontEnd.reservedPaths();
   companions.signingKey = frontEnd.signingKey();
+  if (made.settings.Blinded) {
+    frontEnd.filesWritten(
+        writeBlindedSet(made, file, frontEnd.blindedOptions(), m_figures, companions));
+    return;
+  }
   frontEnd.filesWritten(writeListingSet({listing}, companions));
 }
 

@@ -12,6 +12,7 @@
 #include "engine/RandomSource.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
+#include "generation/BlindedOutputs.h"
 #include "generation/MadeList.h"
 #include "options/OptionsState.h"
 #include "report/BalanceFigures.h"
@@ -70,6 +71,8 @@ class GenerationFrontEnd {
   }
   /// After the list was made, or its making ended otherwise: the progress display closes.
   virtual void walkEnded() {}
+  /// The envelope options of a blinded list (the settings' Blinded makes a list blinded).
+  virtual BlindedOptions blindedOptions() const { return {}; }
   /// The decimal separator of the runs test report.
   virtual std::string decimalPoint() const { return "."; }
 };
@@ -111,7 +114,9 @@ MadeList makeList(ListRequest& request, const AlphaNumTable& table, MessageSink&
 /// One Generate command for any front end: the sample size and group-name refusals, the list
 /// seed, the options step, the strata and CanGenerate; then the destination; then the list,
 /// made once (with progress); then its files (listing, record, report; one file set) or its
-/// delivery, and the runs report after a complete list only. Every list runs from one seed
+/// delivery, and the runs report after a complete list only. A blinded list (the settings'
+/// Blinded) goes to a file only, as a blinded set (generation/BlindedOutputs.h), and its
+/// envelope cards are checked before the destination is asked. Every list runs from one seed
 /// (the settings' ListSeed, or a fresh one) on a stream of its own whose reseeds read a fixed
 /// clock, so the seed, the settings, the options and the generator version fix the list.
 ///

@@ -17,6 +17,15 @@ std::vector<std::string> companionPathsFor(const std::string& listingPath);
 /// The record's signature beside a listing: the record's name plus ".minisig".
 std::string signaturePathFor(const std::string& listingPath);
 
+/// A further file that a listing of a blinded set brings (its key, its envelope cards): written
+/// with the listings, readable by the owner only, hashed as it is written and named in the
+/// listing's record. The writer gets the record's creation time.
+struct SetMember {
+  std::string role;
+  std::string path;
+  std::function<void(std::ostream&, const std::string& createdUtc)> render;
+};
+
 /// One listing of a file set: where it goes, its kind, what writes its bytes, the list it shows
 /// and how that list is made again (the record's inputs).
 struct SetListing {
@@ -28,6 +37,9 @@ struct SetListing {
   std::optional<BalanceFigures> figures;
   /// A table of a REDCap pair: the other listing of the set, whose SHA-256 its record names.
   std::optional<size_t> pairedWith;
+  /// A blinded set's site list: its key and envelope files (record.blinded holds their
+  /// options). An ordinary listing has none, and removes those of an earlier blinded set.
+  std::vector<SetMember> members;
 };
 
 /// What goes beside the listings of a set.
@@ -50,7 +62,8 @@ std::vector<std::string> listingSetPaths(const std::vector<std::string>& listing
 /// Writes the listings with their records and reports as one file set (util/AtomicFile.h's
 /// writeFileSet): each listing hashed as it is written, never read back, and its companions
 /// written after it from that digest; companions as readable as the first listing, never more;
-/// earlier companions that this set has none of removed. A
+/// earlier companions that this set has none of removed. The key, envelopes, record, report
+/// and signature of a blinded set are readable by the owner only. A
 /// listing that is a device, a FIFO or a held descriptor is written alone (nothing beside it).
 /// Returns the paths written, listings first. Raises SortilexError (FileInUseError when paths
 /// collide), having replaced nothing unless its message says which files were replaced.

@@ -79,6 +79,9 @@ ReportInputs reportInputs(const RandomizationSettings& settings, uint64_t seed,
           : std::string("runs test off"),
   };
   if (settings.Strata.stratified()) inputs.settingsSummary.push_back(strataText(settings.Strata));
+  if (!settings.StudyTitle.empty()) {
+    inputs.settingsSummary.insert(inputs.settingsSummary.begin(), "study: " + settings.StudyTitle);
+  }
   inputs.seed = listSeedText(seed);
   inputs.programVersion = std::string(kProgramTitle) + " " + SORTILEX_VERSION;
   inputs.generatorVersion = std::string(kGeneratorName) + " " + std::to_string(kGeneratorVersion);

@@ -1,9 +1,9 @@
 #include "generation/RedcapExport.h"
 
+#include "engine/RunsReport.h"
 #include "generation/ListingFileSet.h"
 #include "generation/ListingOutput.h"
 #include "generation/ListingReport.h"
-#include "engine/RunsReport.h"
 #include "report/AllocationList.h"
 #include "strata/RedcapTables.h"
 #include "strata/StratumSeed.h"
@@ -68,7 +68,8 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
         made,
         made->record,
         std::nullopt,
-        made == &*production ? 1u : 0u};
+        made == &*production ? 1u : 0u,
+        {}};
     // The production table's figures also go to the front end's JSON, when it asks for them.
     if (settings.WriteReports || (made == &*production && !frontEnd.reportJsonPath().empty())) {
       listing.figures = listFigures(allocationListOf(made->list), made->list.seed);

@@ -5,21 +5,23 @@
 #include <stdexcept>
 
 #include "engine/ListSeed.h"
+#include "generation/BlindedOutputs.h"
 #include "generation/Generation.h"
 #include "generation/ListingOutput.h"
-#include "report/AllocationList.h"
-#include "util/AtomicFile.h"
 #include "generation/ListingReport.h"
 #include "generation/PresetOptions.h"
 #include "generation/RecordChecks.h"
 #include "output/ListingRecord.h"
+#include "report/AllocationList.h"
 #include "strata/RedcapTables.h"
+#include "util/AtomicFile.h"
 #include "util/EscapedText.h"
 #include "util/FileRead.h"
 #include "util/FloatText.h"
 #include "util/Lines.h"
 #include "util/Sha256.h"
 #include "util/SortilexError.h"
+#include "util/StringOutput.h"
 
 namespace sortilex {
 
@@ -54,6 +56,53 @@ std::string firstDifference(const std::string& expected, const std::string& foun
   return "the line ends differ from the list's CR LF";
 }
 
+/// The key and envelope files of a blinded set beside its site list, each against its SHA-256 in
+/// the record and against the file made again from the list (the cards carry the record's
+/// time, so they are made again byte for byte); the first one at fault, or none.
+std::optional<Verification> blindedMembersFault(const std::string& listingPath,
+                                                const ListingRecord& record, const MadeList& made) {
+  const std::filesystem::path folder = std::filesystem::path(listingPath).parent_path();
+  const BlindedOptions options{record.blinded->codeBreak, record.blinded->cardsPerPage};
+  if (!made.settings.Blinded) {
+    return Verification{
+        1, escapedText(listingPath) + ": the record's settings do not say the list is blinded"};
+  }
+  for (size_t i = 1; i < record.blinded->files.size(); ++i) {
+    const BlindedFile& file = record.blinded->files[i];
+    const std::string path = (folder / file.file).string();
+    const std::string shown = escapedText(path);
+    std::string bytes;
+    try {
+      bytes = readFileBytes(path, kMaxBytes, kSource);
+    } catch (const SortilexError& error) {
+      return Verification{2, "cannot read the " + file.role + " file " + shown + ": " +
+                                 escapedText(error.description())};
+    }
+    const std::string found = sha256Hex(bytes);
+    if (found != file.sha256) {
+      return Verification{1, shown + ": its SHA-256 does not match the record (" + found +
+                                 " instead of " + file.sha256 + ")"};
+    }
+    std::string expected;
+    StringOutput out(expected);
+    if (file.role == "key") {
+      writeUnblindingKeyOf(out, made, record.kind);
+    } else {
+      writeEnvelopesOf(out, made, options,
+                       file.role == "envelopes" ? EnvelopeSet::Sealed : EnvelopeSet::CodeBreak,
+                       record.createdUtc);
+    }
+    if (expected != bytes) {
+      return Verification{1, shown + ": it is not the " + file.role + " file of the list of seed " +
+                                 listSeedText(record.seed) +
+                                 (file.role == "key" ? " at " + firstDifference(expected, bytes)
+                                                     : std::string(" (made again, its bytes "
+                                                                   "differ)"))};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures) {
@@ -84,7 +133,9 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
   std::optional<MadeList> made = generation.make(frontEnd);
   if (!made) throw std::runtime_error("the record's inputs make no list: " + messages.all);
   RegeneratedList list;
-  list.bytes = record.redcapField ? redcapTableBytes(*made) : listingBytes(*made, record.kind);
+  list.bytes = record.redcapField ? redcapTableBytes(*made)
+               : record.blinded   ? siteListBytes(*made, record.kind)
+                                  : listingBytes(*made, record.kind);
   if (withFigures) list.figures = listFigures(allocationListOf(made->list), made->list.seed);
   list.made = std::move(*made);
   return list;
@@ -105,12 +156,16 @@ Verification reportOfListing(const std::string& listingPath, const std::string& 
     const std::string listingName = std::filesystem::path(listingPath).filename().string();
     // The report goes beside the listing, which stays as it is and lends it its mode and owner.
     FileSet set;
+    // A blinded list's report discloses it, as its key does.
+    const mode_t cap = record.blinded ? 0600 : 0777;
     set.listings.push_back(FileSetEntry::ofBytes(
         reportPathFor(listingPath),
         reportPageBytes(reportInputs(list.made.settings, record.seed, listingName, record.sha256),
-                        allocationListOf(list.made.list), *list.figures)));
+                        allocationListOf(list.made.list), *list.figures),
+        cap));
     if (!jsonPath.empty() && jsonPath != "-") {
-      set.companions.push_back(FileSetEntry::ofBytes(jsonPath, figuresJsonText(*list.figures)));
+      set.companions.push_back(
+          FileSetEntry::ofBytes(jsonPath, figuresJsonText(*list.figures), cap));
     }
     set.reserved = reserved;
     set.reserved.push_back(listingPath);
@@ -188,16 +243,32 @@ Verification verifyAndKeep(const std::string& listingPath, const std::string& re
     if (const auto disagreement = recordDisagreement(record, &facts)) {
       return {1, shownRecord + ": " + disagreement->message()};
     }
+    if (record.blinded) {
+      try {
+        if (auto fault = blindedMembersFault(listingPath, record, remade.made)) return *fault;
+      } catch (const SortilexError& error) {
+        return {1, shownListing + ": the blinded files cannot be made again: " +
+                       escapedText(errorReportText(error))};
+      }
+    }
     if (kept) *kept = record;
     std::string message =
         "verified: " + shownListing + " is the list of seed " + listSeedText(record.seed) +
         " made by " + escapedText(record.programName) + " " + escapedText(record.programVersion) +
         " (checked by " + kProgramTitle + " " + SORTILEX_VERSION + ")";
+    if (record.blinded) {
+      message += "\nThe site list's key and envelope files match the record and the list:";
+      for (size_t i = 1; i < record.blinded->files.size(); ++i) {
+        message += "\n  " + record.blinded->files[i].role + ": " +
+                   escapedText(record.blinded->files[i].file);
+      }
+    }
     if (record.redcapField) {
       message +=
           "\nThe table holds codes only: what they mean rests on the record (and on its "
           "signature). The record's settings say:";
-      for (const std::string& line : redcapMappingLines(remade.made.settings)) message += "\n" + line;
+      for (const std::string& line : redcapMappingLines(remade.made.settings))
+        message += "\n" + line;
     }
     return {0, message};
   }

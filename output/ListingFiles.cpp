@@ -21,6 +21,8 @@ ListingKind listingKindForPath(std::string_view path) {
 
 void writeTextListing(std::ostream& out, const RandomList& list, const ListingLayout& layout) {
   TextListing listing(out, layout.columns, TextListing::Variant::File);
+  listing.setHeading(layout.heading);
+  listing.setTitle(layout.title);
   walkList(list, layout.columns, listing);
 }
 
@@ -31,6 +33,8 @@ void writeWindowListing(std::ostream& out, const RandomList& list, const Listing
 
 void writeHtmlListing(std::ostream& out, const RandomList& list, const ListingLayout& layout) {
   HtmlListing listing(out, layout.tableBorder, layout.cellSpacing);
+  listing.setHeading(layout.heading);
+  listing.setTitle(layout.title);
   listing.begin();
   walkList(list, layout.columns, listing);
   listing.end();

@@ -28,6 +28,7 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFormatName = "sortilex-record";
 constexpr int kFormatVersion = 1;
 constexpr int kPairFormatVersion = 2;
+constexpr int kBlindedFormatVersion = 3;
 constexpr const char* kRecordSource = "ListingRecord";
 // Far above any listing of 32767 subjects (under 2 MB), so a listing is always read whole.
 constexpr size_t kMaxListingBytes = size_t{1} << 30;
@@ -102,7 +103,9 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
   Json record;
   record["format"] = kFormatName;
   // Records of a REDCap pair carry members the first format does not have.
-  record["format_version"] = inputs.redcapTable ? kPairFormatVersion : kFormatVersion;
+  record["format_version"] = inputs.blinded       ? kBlindedFormatVersion
+                             : inputs.redcapTable ? kPairFormatVersion
+                                                  : kFormatVersion;
   record["program"] = {{"name", kProgramTitle}, {"version", SORTILEX_VERSION}};
   record["generator"] = {{"name", kGeneratorName}, {"version", kGeneratorVersion}};
   record["seed"] = listSeedText(inputs.seed);
@@ -138,6 +141,15 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
     if (inputs.redcapTable) redcap["table"] = *inputs.redcapTable;
     if (inputs.pairedSha256) redcap["paired_sha256"] = *inputs.pairedSha256;
     record["redcap"] = redcap;
+  }
+  if (inputs.blinded) {
+    Json files = Json::array();
+    for (const BlindedFile& file : inputs.blinded->files) {
+      files.push_back({{"role", file.role}, {"file", file.file}, {"sha256", file.sha256}});
+    }
+    record["blinded"] = {{"files", files},
+                         {"cards_per_page", inputs.blinded->cardsPerPage},
+                         {"code_break", inputs.blinded->codeBreak}};
   }
   // Names are the program's UTF-8, but a stray byte (a name kept as typed) must not stop the
   // record: the writer replaces what it cannot encode.
@@ -179,13 +191,21 @@ constexpr const char* kMembersV1[] = {"format",
                                       "redcap",
                                       "redcap.field"};
 constexpr const char* kMembersAddedV2[] = {"redcap.table", "redcap.paired_sha256"};
+// Version 3 is version 1 and the blinded set's files (no REDCap pair: a pair is not blinded).
+constexpr const char* kMembersAddedV3[] = {"blinded", "blinded.files", "blinded.cards_per_page",
+                                           "blinded.code_break"};
 
 bool definedMember(int version, const std::string& path) {
   for (const char* name : kMembersV1) {
     if (path == name) return true;
   }
-  if (version >= 2) {
+  if (version == 2) {
     for (const char* name : kMembersAddedV2) {
+      if (path == name) return true;
+    }
+  }
+  if (version >= 3) {
+    for (const char* name : kMembersAddedV3) {
       if (path == name) return true;
     }
   }
@@ -362,6 +382,63 @@ void readRedcap(const Json& json, ListingRecord& record) {
   }
 }
 
+constexpr const char* kBlindedRoles[] = {"site list", "key", "envelopes", "code-break"};
+
+/// A file name without folder, as every file of a set lies beside the others.
+bool plainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos && !holdsControl(name);
+}
+
+/// The blinded member: exactly one file of each role the set has (site list, key, envelopes,
+/// code-break when on), in that order, each with its name and SHA-256.
+void readBlinded(const Json& json, ListingRecord& record) {
+  if (record.formatVersion < 3) return;
+  const Json& blinded = member(json, "blinded", "");
+  if (record.kind == ListingFormat::Window || record.kind == ListingFormat::Clipboard) {
+    fault("listing.kind", "is not html, text or csv, as a site list is");
+  }
+  BlindedRecord result;
+  const Json& codeBreak = member(blinded, "code_break", "blinded");
+  if (!codeBreak.is_boolean()) fault("blinded.code_break", "is not true or false");
+  result.codeBreak = codeBreak.get<bool>();
+  result.cardsPerPage = static_cast<int>(integerMember(blinded, "cards_per_page", 1, 4, "blinded"));
+  if (result.cardsPerPage == 3) fault("blinded.cards_per_page", "is not 1, 2 or 4");
+  const Json& files = member(blinded, "files", "blinded");
+  if (!files.is_array()) fault("blinded.files", "is not an array");
+  const size_t expected = result.codeBreak ? 4 : 3;
+  if (files.size() != expected) {
+    fault("blinded.files", "does not hold " + std::to_string(expected) +
+                               " files (site list, key, envelopes" +
+                               (result.codeBreak ? ", code-break)" : ")"));
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string path = "blinded.files[" + std::to_string(i) + "]";
+    const Json& file = files[i];
+    if (!file.is_object()) fault(path, "is not an object");
+    for (const auto& [name, value] : file.items()) {
+      (void)value;
+      if (name != "role" && name != "file" && name != "sha256") {
+        fault(path + "." + name, "is not a member that format version 3 defines");
+      }
+    }
+    BlindedFile entry{stringMember(file, "role", path), stringMember(file, "file", path),
+                      stringMember(file, "sha256", path)};
+    if (entry.role != kBlindedRoles[i]) {
+      fault(path + ".role", std::string("is not \"") + kBlindedRoles[i] + "\"");
+    }
+    if (!plainFileName(entry.file)) fault(path + ".file", "is not a file name without folder");
+    if (!lowerHex64(entry.sha256))
+      fault(path + ".sha256", "is not 64 lower-case hexadecimal digits");
+    result.files.push_back(std::move(entry));
+  }
+  if (result.files[0].file != record.listingFile || result.files[0].sha256 != record.sha256) {
+    fault("blinded.files[0]", "is not the site list the member \"listing\" describes");
+  }
+  if (record.redcapField) fault("redcap", "belongs to no blinded set");
+  record.blinded = std::move(result);
+}
+
 void readOptions(const Json& json, ListingRecord& record) {
   const Json& options = member(json, "options", "");
   record.options.columns =
@@ -457,6 +534,7 @@ ListingRecord parseListingRecord(const std::string& text) {
   readListing(json, record);
   readCounts(json, record);
   readRedcap(json, record);
+  readBlinded(json, record);
   return record;
 }
 

@@ -18,6 +18,22 @@ struct ListingOptions {
   std::optional<float> runsTestLevel;  // none when the runs test is off
 };
 
+/// One file of a blinded set beside its site list: its role ("site list", "key", "envelopes",
+/// "code-break"), its file name and SHA-256.
+struct BlindedFile {
+  std::string role;
+  std::string file;
+  std::string sha256;
+  bool operator==(const BlindedFile&) const = default;
+};
+
+/// The blinded outputs of a list, as format version 3 records them.
+struct BlindedRecord {
+  std::vector<BlindedFile> files;
+  int cardsPerPage = 4;
+  bool codeBreak = false;
+};
+
 /// How a list was made: enough to make it again.
 struct RecordInputs {
   uint64_t seed = 0;
@@ -31,10 +47,12 @@ struct RecordInputs {
   /// of the other, so that each record names its pair without a seed that would remake it.
   std::optional<std::string> redcapTable;
   std::optional<std::string> pairedSha256;
+  /// A blinded set's files (their digests filled in as they are written); none otherwise.
+  std::optional<BlindedRecord> blinded;
 };
 
 /// The newest record format this program reads and defines.
-inline constexpr int kNewestRecordFormat = 2;
+inline constexpr int kNewestRecordFormat = 3;
 
 /// A record as read back from its file: every member the record's format version defines, each
 /// of its form, none twice and no other.
@@ -59,6 +77,9 @@ struct ListingRecord {
   /// SHA-256 of the other table of the pair}.
   std::optional<std::string> redcapTable;
   std::optional<std::string> redcapPairedSha256;
+  /// Format version 3: "blinded": {"files": [{"role", "file", "sha256"}, ...], "cards_per_page",
+  /// "code_break"}; the listing is then the site list.
+  std::optional<BlindedRecord> blinded;
 };
 
 /// A record that cannot be used; member names the member at fault ("" for the record as a

@@ -117,9 +117,15 @@ struct ListingLayout {
   int16_t columns = 6;
   int16_t cellSpacing = 1;
   bool tableBorder = false;
+  /// The study title at the top of the HTML and text files; none when empty.
+  std::string title;
+  /// Lines before the title in the listing's own form (HTML or CR LF ended text): the mark of an
+  /// unblinding key; none when empty.
+  std::string heading;
 
   static ListingLayout of(const RandomizationSettings& settings) {
-    return ListingLayout{settings.Columns, settings.CellSpacing, settings.TableBorder};
+    return ListingLayout{
+        settings.Columns, settings.CellSpacing, settings.TableBorder, settings.StudyTitle, {}};
   }
 };
 

@@ -59,6 +59,8 @@ const CLI::Validator kRunsTestLevel = mustBe(
 const CLI::Validator kListSeed =
     mustBe([](const std::string& text) { return parseListSeed(text).has_value(); },
            "a whole number from 0 to 18446744073709551615");
+const CLI::Validator kCardsPerPage = mustBe(
+    [](const std::string& text) { return text == "1" || text == "2" || text == "4"; }, "1, 2 or 4");
 const CLI::Validator kFormat =
     mustBe([](const std::string& text) { return parseFormat(text).has_value(); },
            "html, text, window, clipboard or csv");
@@ -154,6 +156,9 @@ class CliParser {
     textOption(m_app, "--report-json", m_reportJson);
     textOption(m_app, "--sign-key", m_signKey);
     textOption(m_app, "--passphrase-file", m_passphraseFile);
+    textOption(m_app, "--cards-per-page", m_cardsPerPage)->check(kCardsPerPage);
+    m_app.add_flag("--blinded", m_blinded)->disable_flag_override();
+    m_app.add_flag("--code-break", m_codeBreak)->disable_flag_override();
     m_app.add_flag("--border", m_border)->disable_flag_override();
     m_app.add_flag("--record", m_recordOn)->disable_flag_override();
     m_app.add_flag("--no-record", m_recordOff)->disable_flag_override();
@@ -197,7 +202,8 @@ class CliParser {
     CLI::App* keygen = m_app.add_subcommand("keygen", "writes a key pair for signing records");
     // -o NAME and --passphrase-file are the tool's own options.
     keygen->fallthrough();
-    m_subcommands.push_back({keygen, [this](CliOptions& options) { return finishKeygen(options); }});
+    m_subcommands.push_back(
+        {keygen, [this](CliOptions& options) { return finishKeygen(options); }});
   }
 
   /// The signing options, whichever command they came with.
@@ -228,7 +234,7 @@ class CliParser {
     }
     if (m_signKey || m_format || m_columns || m_cellSpacing || m_level || m_seed || m_field ||
         m_reportJson || m_border || m_recordOn || m_recordOff || m_reportOn || m_reportOff ||
-        !m_settings.empty()) {
+        m_blinded || m_codeBreak || m_cardsPerPage || !m_settings.empty()) {
       return "keygen takes only -o NAME and --passphrase-file PATH";
     }
     options.outputPath = *m_output;
@@ -255,6 +261,10 @@ class CliParser {
       return "redcap needs -o PREFIX, the start of the two tables' file names";
     }
     if (m_format) return "redcap writes CSV tables and takes no --format";
+    if (m_blinded || m_codeBreak || m_cardsPerPage) {
+      return "redcap writes allocation tables and takes no --blinded, --code-break or "
+             "--cards-per-page";
+    }
     options.redcapField = m_field.value_or("");  // none: the settings file's field
     m_field.reset();
     m_settings.insert(m_settings.end(), m_redcapSettings.begin(), m_redcapSettings.end());
@@ -278,6 +288,9 @@ class CliParser {
     options.runsTestLevel = m_level;
     if (m_seed) options.seed = parseListSeed(*m_seed);
     options.border = m_border;
+    options.blinded = m_blinded;
+    options.codeBreak = m_codeBreak;
+    if (m_cardsPerPage) options.cardsPerPage = std::stoi(*m_cardsPerPage);
     if (m_recordOn && m_recordOff) return "--record and --no-record cannot both be given";
     if (m_recordOn || m_recordOff) options.record = m_recordOn;
     if (m_reportOn && m_reportOff) return "--report and --no-report cannot both be given";
@@ -296,10 +309,11 @@ class CliParser {
   CLI::App m_app{"sortilex-cli", "sortilex-cli"};
   std::vector<Subcommand> m_subcommands;
   std::optional<std::string> m_output, m_format, m_columns, m_cellSpacing, m_level, m_seed, m_field,
-      m_reportJson, m_reportCommandJson, m_signKey, m_passphraseFile;
+      m_reportJson, m_reportCommandJson, m_signKey, m_passphraseFile, m_cardsPerPage;
   CLI::App* m_verify = nullptr;
   CLI::App* m_report = nullptr;
   std::vector<std::string> m_trusted;
+  bool m_blinded = false, m_codeBreak = false;
   bool m_border = false, m_recordOn = false, m_recordOff = false, m_reportOn = false,
        m_reportOff = false;
   std::vector<std::string> m_settings, m_redcapSettings, m_verifyArgs, m_reportArgs;
@@ -352,6 +366,15 @@ std::string cliUsageText() {
          "                       predictability report, beside a listing file; by default as\n"
          "                       the settings file says (on when it says nothing)\n"
          "  --report-json PATH   the report's figures as JSON (\"-\": standard output)\n"
+         "  --blinded            write the site list (subjects and allocation numbers, no\n"
+         "                       group) to PATH, a file only, and beside it the unblinding\n"
+         "                       key PATH.key.EXT and the sealed envelope cards\n"
+         "                       PATH.envelopes.pdf; the key, cards, record and report are\n"
+         "                       readable by their owner only. On when the settings file\n"
+         "                       says so\n"
+         "  --code-break         with --blinded: the code-break envelopes PATH.code-break.pdf\n"
+         "  --cards-per-page N   with --blinded: 1, 2 or 4 envelope cards on an A4 page\n"
+         "                       (default 4)\n"
          "  --sign-key KEY       sign every record written (PATH.record.json.minisig) with the\n"
          "                       secret key file KEY, made by keygen or minisign\n"
          "  --passphrase-file PATH\n"

@@ -25,6 +25,11 @@ struct CliOptions {
   std::optional<bool> record;  // --record or --no-record; none leaves it to the settings file
   std::optional<bool> report;  // --report or --no-report, likewise
   std::string reportJsonPath;  // --report-json PATH ("-": standard output); empty: none
+  // --blinded: the site list at PATH with its key and envelope cards beside it; --code-break
+  // adds the code-break envelopes, --cards-per-page 1, 2 or 4 lays the cards out.
+  bool blinded = false;
+  bool codeBreak = false;
+  std::optional<int> cardsPerPage;
   // verify LISTING [RECORD], report LISTING [RECORD]
   std::string listingPath;
   std::string recordPath;  // empty: LISTING.record.json

@@ -12,6 +12,7 @@
 #include "engine/ListSeed.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
+#include "generation/BlindedOutputs.h"
 #include "generation/Generation.h"
 #include "generation/ListingFileSet.h"
 #include "generation/ListingOutput.h"
@@ -22,8 +23,8 @@
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
-#include "util/AtomicFile.h"
 #include "strata/RedcapTables.h"
+#include "util/AtomicFile.h"
 #include "util/EscapedText.h"
 #include "util/Paths.h"
 #include "util/SortilexError.h"
@@ -65,11 +66,19 @@ class CliFrontEnd : public PresetFrontEnd {
         m_messages(messages),
         m_key(key) {}
   const SecretKey* signingKey() const override { return m_key; }
+  BlindedOptions blindedOptions() const override {
+    return BlindedOptions{m_options.codeBreak, m_options.cardsPerPage.value_or(4)};
+  }
   void filesWritten(const std::vector<std::string>& paths) override {
     for (const std::string& path : paths) {
+      if (!paths.empty() && path == unblindingKeyPathFor(paths.front())) {
+        m_messages.showMessage("Unblinding key: " + escapedText(path) +
+                               " (readable by its owner only; keep it, with the record, the "
+                               "report and the envelopes, away from the site)");
+      }
       if (m_key && path.size() > 8 && path.substr(path.size() - 8) == ".minisig") {
-        m_messages.showMessage("Signed: " + escapedText(path) + " (key " +
-                               keyIdText(m_key->keyId) + ")");
+        m_messages.showMessage("Signed: " + escapedText(path) + " (key " + keyIdText(m_key->keyId) +
+                               ")");
       }
     }
   }
@@ -143,10 +152,10 @@ int runVerify(const CliOptions& options, std::ostream& out, MessageSink& message
   if (isVerify) trusted = loadTrustedKeys(options, messages);
   if (!trusted) return kExitUsage;
   ListingRecord kept;
-  Verification result = isVerify ? verifyAndKeep(options.listingPath, options.recordPath, &kept)
-                                 : reportOfListing(options.listingPath, options.recordPath,
-                                                   options.reportJsonPath, out,
-                                                   helpPageCandidates(programFolder()));
+  Verification result =
+      isVerify ? verifyAndKeep(options.listingPath, options.recordPath, &kept)
+               : reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath,
+                                 out, helpPageCandidates(programFolder()));
   if (isVerify && result.status == 0) {
     const std::string recordFile =
         options.recordPath.empty() ? recordPathFor(options.listingPath) : options.recordPath;
@@ -201,6 +210,21 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   if (options.seed) settings.ListSeed = options.seed;
   if (options.record) settings.WriteRecords = *options.record;
   if (options.report) settings.WriteReports = *options.report;
+  if (options.blinded) settings.Blinded = true;
+  if (redcap && settings.Blinded) {
+    messages.showMessage("redcap writes allocation tables: a blinded settings file makes none");
+    return kExitUsage;
+  }
+  if (!redcap && !settings.Blinded && (options.codeBreak || options.cardsPerPage)) {
+    messages.showMessage("--code-break and --cards-per-page belong to a blinded list (--blinded)");
+    return kExitUsage;
+  }
+  if (!redcap && settings.Blinded &&
+      (options.outputPath == "-" || isStreamDevice(options.outputPath) ||
+       *format == ListingFormat::Window || *format == ListingFormat::Clipboard)) {
+    messages.showMessage(kMsgBlindedNeedsFile);
+    return kExitUsage;
+  }
   if (signingKey && (!settings.WriteRecords || (!redcap && options.outputPath == "-"))) {
     messages.showMessage(
         "--sign-key signs the records beside listing files, and this list gets "

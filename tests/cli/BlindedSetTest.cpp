@@ -1,0 +1,236 @@
+// A blinded list through the tool as a user runs it: the site list, its key, the envelope cards,
+// their record and report as one set; what each file shows and who may read it; verify over
+// the whole set; refusals; the companions an earlier set leaves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
+
+namespace sortilex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::runCli;
+using testing::writeFile;
+
+const std::string kData = SORTILEX_TEST_DATA;
+const char* const kGroups[] = {"Placebo", "Drug A", "Drug B"};
+
+class BlindedSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sortilex-blinded-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    // Two factors (Site, Sex): four strata of 15 subjects, three groups, a study title.
+    std::string text = readFile(kData + "/settings/strata-two-factors.stg");
+    const std::string sample = "[Sample Size]\r\n12\r\n";
+    ASSERT_NE(text.find(sample), std::string::npos);
+    text.replace(text.find(sample), sample.size(), "[Sample Size]\r\n15\r\n");
+    text += "[Study title]\r\nTRIAL-7 Pilot\r\n";
+    settings = path("s.stg");
+    writeFile(settings, text);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir;
+  std::string settings;
+};
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+int pdfPages(const std::string& pdf) {
+  const auto run = testing::runChild("/usr/bin/pdfinfo", {pdf});
+  const size_t at = run.out.find("Pages:");
+  if (run.exitCode != 0 || at == std::string::npos) return -1;
+  return std::stoi(run.out.substr(at + 6));
+}
+
+void flipByte(const std::string& path, size_t at) {
+  std::string bytes = readFile(path);
+  ASSERT_LT(at, bytes.size());
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+  writeFile(path, bytes);
+}
+
+TEST_F(BlindedSet, EveryKindWritesItsSetWhichVerifiesAndATouchedFileFails) {
+  struct Kind {
+    const char* site;
+    const char* key;
+    int cardsPerPage;
+  };
+  const Kind kinds[] = {{"list.htm", "list.htm.key.htm", 4},
+                        {"list.txt", "list.txt.key.txt", 2},
+                        {"list.csv", "list.csv.key.csv", 1}};
+  // An ordinary listing in the same folder: the mode the site list must have.
+  ASSERT_EQ(runCli({"--seed", "5", "-o", path("plain.txt"), "--no-record", "--no-report", settings})
+                .exitCode,
+            0);
+  const mode_t listingMode = modeOf(path("plain.txt"));
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.site);
+    const std::string site = path(kind.site);
+    const std::string perPage = std::to_string(kind.cardsPerPage);
+    const auto run = runCli({"--seed", "5", "-o", site, "--blinded", "--code-break",
+                             "--cards-per-page", perPage, settings});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Unblinding key: " + path(kind.key)), std::string::npos) << run.err;
+
+    EXPECT_EQ(modeOf(site), listingMode);
+    for (const std::string& name :
+         {std::string(kind.key), std::string(kind.site) + ".envelopes.pdf",
+          std::string(kind.site) + ".code-break.pdf", std::string(kind.site) + ".record.json",
+          std::string(kind.site) + ".report.htm"}) {
+      EXPECT_EQ(modeOf(path(name)), 0600u) << name;
+    }
+    // The site list shows no group; the key shows them all.
+    const std::string siteText = readFile(site);
+    const std::string keyText = readFile(path(kind.key));
+    const bool csv = std::string(kind.site) == "list.csv";
+    // A CSV file's first record is its header: no title line.
+    EXPECT_EQ(siteText.find("TRIAL-7 Pilot") != std::string::npos, !csv);
+    for (const char* group : kGroups) {
+      EXPECT_EQ(siteText.find(group), std::string::npos) << group;
+      EXPECT_NE(keyText.find(group), std::string::npos) << group;
+    }
+    EXPECT_EQ(keyText.find("Unblinding key: restricted") != std::string::npos, !csv);
+
+    const auto record = nlohmann::json::parse(readFile(site + ".record.json"));
+    // Each stratum takes the sample size, in whole blocks: one card per subject of the list.
+    int subjects = 0;
+    for (const auto& [name, count] : record["counts"].items()) subjects += count.get<int>();
+    EXPECT_GE(subjects, 4 * 15);
+    const int pages = (subjects + kind.cardsPerPage - 1) / kind.cardsPerPage;
+    EXPECT_EQ(pdfPages(site + ".envelopes.pdf"), pages);
+    EXPECT_EQ(pdfPages(site + ".code-break.pdf"), pages);
+
+    EXPECT_EQ(record["format_version"], 3);
+    EXPECT_EQ(record["listing"]["file"], kind.site);
+    EXPECT_EQ(record["blinded"]["cards_per_page"], kind.cardsPerPage);
+    EXPECT_EQ(record["blinded"]["files"].size(), 4u);
+
+    const auto verified = runCli({"verify", site});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_NE(verified.out.find("code-break: " + std::string(kind.site) + ".code-break.pdf"),
+              std::string::npos)
+        << verified.out;
+
+    // A changed byte in any file of the set fails verify; the file is named.
+    for (const std::string& touched :
+         {std::string(kind.key), std::string(kind.site) + ".envelopes.pdf",
+          std::string(kind.site) + ".code-break.pdf", std::string(kind.site)}) {
+      SCOPED_TRACE(touched);
+      const std::string before = readFile(path(touched));
+      flipByte(path(touched), before.size() / 2);
+      const auto tampered = runCli({"verify", site});
+      EXPECT_EQ(tampered.exitCode, 1) << tampered.err;
+      EXPECT_NE(tampered.err.find(touched), std::string::npos) << tampered.err;
+      writeFile(path(touched), before);
+    }
+    // A missing card file cannot be read: exit 2.
+    fs::rename(site + ".envelopes.pdf", path("aside.pdf"));
+    EXPECT_EQ(runCli({"verify", site}).exitCode, 2);
+    fs::rename(path("aside.pdf"), site + ".envelopes.pdf");
+    EXPECT_EQ(runCli({"verify", site}).exitCode, 0);
+  }
+}
+
+TEST_F(BlindedSet, ABlindedListGoesToAFileOnlyAndOutOfRangeOptionsAreUsageErrors) {
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"standard output", {"--blinded"}, "Blinded outputs are written to a file only"},
+      {"standard output by name", {"--blinded", "-o", "/dev/stdout"}, "to a file only"},
+      {"the window format",
+       {"--blinded", "--format", "window", "-o", "{dir}/w.txt"},
+       "to a file only"},
+      {"three cards per page",
+       {"--blinded", "--cards-per-page", "3", "-o", "{dir}/l.txt"},
+       "--cards-per-page must be 1, 2 or 4"},
+      {"no cards per page",
+       {"--blinded", "--cards-per-page", "", "-o", "{dir}/l.txt"},
+       "--cards-per-page must be 1, 2 or 4"},
+      {"code-break without a blinded list",
+       {"--code-break", "-o", "{dir}/l.txt"},
+       "belong to a blinded list"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    std::vector<std::string> args = refusal.args;
+    for (std::string& arg : args) {
+      if (arg.rfind("{dir}", 0) == 0) arg = path(arg.substr(6));
+    }
+    args.push_back(settings);
+    const auto run = runCli(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(files(), std::vector<std::string>{"s.stg"});
+  }
+}
+
+TEST_F(BlindedSet, AGroupNameTooLongForItsCardIsRefusedBeforeAnythingIsWritten) {
+  std::string text = readFile(settings);
+  text.replace(text.find("Drug B"), 6, std::string(400, 'W'));
+  writeFile(settings, text);
+  const auto run = runCli({"-o", path("l.htm"), "--blinded", settings});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("The group name"), std::string::npos) << run.err;
+  EXPECT_EQ(files(), std::vector<std::string>{"s.stg"});
+}
+
+TEST_F(BlindedSet, ASetRemovesTheFilesOfAnEarlierSetThatDescribeAnotherList) {
+  struct Step {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  };
+  const std::vector<std::string> ordinary = {"l.txt", "l.txt.record.json", "l.txt.report.htm",
+                                             "s.stg"};
+  std::vector<std::string> withCodeBreak = {
+      "l.txt",         "l.txt.code-break.pdf", "l.txt.envelopes.pdf",
+      "l.txt.key.txt", "l.txt.record.json",    "l.txt.report.htm",
+      "s.stg"};
+  std::vector<std::string> sealedOnly = withCodeBreak;
+  sealedOnly.erase(sealedOnly.begin() + 1);
+  const Step steps[] = {
+      {{}, ordinary},
+      {{"--blinded", "--code-break"}, withCodeBreak},
+      {{"--blinded"}, sealedOnly},
+      {{}, ordinary},
+  };
+  for (const Step& step : steps) {
+    std::vector<std::string> args = {"-o", path("l.txt")};
+    args.insert(args.end(), step.args.begin(), step.args.end());
+    args.push_back(settings);
+    const auto run = runCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(files(), step.files);
+    EXPECT_EQ(runCli({"verify", path("l.txt")}).exitCode, 0);
+  }
+}
+
+}  // namespace
+}  // namespace sortilex
