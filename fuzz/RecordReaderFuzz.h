@@ -37,6 +37,20 @@ inline int fuzzRecordReader(const uint8_t* data, size_t size) {
   // Version 1 defines no table member; version 2 names the table of every REDCap record.
   if (record.redcapTable && record.formatVersion < 2) FUZZ_FAIL();
   if (record.formatVersion >= 2 && record.redcapField && !record.redcapTable) FUZZ_FAIL();
+  // Version 3 is a blinded set: its files lie beside the site list, which comes first.
+  if (record.blinded.has_value() != (record.formatVersion == 3)) FUZZ_FAIL();
+  if (record.blinded) {
+    const auto& files = record.blinded->files;
+    if (files.size() != (record.blinded->codeBreak ? 4u : 3u)) FUZZ_FAIL();
+    const int perPage = record.blinded->cardsPerPage;
+    if (perPage != 1 && perPage != 2 && perPage != 4) FUZZ_FAIL();
+    if (files[0].file != record.listingFile || record.redcapField) FUZZ_FAIL();
+    for (const auto& file : files) {
+      if (file.file.empty() || file.file.find('/') != std::string::npos || file.file == ".." ||
+          file.sha256.size() != 64)
+        FUZZ_FAIL();
+    }
+  }
   return 0;
 }
 

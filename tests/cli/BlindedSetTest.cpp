@@ -155,6 +155,24 @@ TEST_F(BlindedSet, EveryKindWritesItsSetWhichVerifiesAndATouchedFileFails) {
   }
 }
 
+TEST_F(BlindedSet, TheStudyTitleHeadsTheListingsAndTheReportAndIsPartOfTheRecord) {
+  for (const char* name : {"t.htm", "t.txt"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(runCli({"--seed", "3", "-o", path(name), settings}).exitCode, 0);
+    const std::string listing = readFile(path(name));
+    const std::string heading =
+        std::string(name) == "t.htm" ? "<h1>TRIAL-7 Pilot</h1>\r\n" : "TRIAL-7 Pilot\r\n\r\n";
+    // Once, before the first stratum.
+    EXPECT_LT(listing.find(heading), listing.find("Stratum 1"));
+    EXPECT_EQ(listing.find("TRIAL-7", listing.find(heading) + heading.size()), std::string::npos);
+    EXPECT_NE(readFile(path(name) + ".report.htm").find("study: TRIAL-7 Pilot"), std::string::npos);
+    const auto record = nlohmann::json::parse(readFile(path(name) + ".record.json"));
+    EXPECT_NE(record["settings"].get<std::string>().find("[Study title]\r\nTRIAL-7 Pilot"),
+              std::string::npos);
+    EXPECT_EQ(runCli({"verify", path(name)}).exitCode, 0);
+  }
+}
+
 TEST_F(BlindedSet, ABlindedListGoesToAFileOnlyAndOutOfRangeOptionsAreUsageErrors) {
   struct Refusal {
     const char* name;

@@ -159,6 +159,18 @@ std::string recordWithSettings(const std::string& settingsText, const std::strin
   return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+/// The record above as a blinded set's (format version 3) whose files after the site list are
+/// these.
+std::string blindedRecordWith(const nlohmann::json& files) {
+  nlohmann::json record = nlohmann::json::parse(recordWithSettings(validFile()));
+  record["format_version"] = 3;
+  nlohmann::json all = nlohmann::json::array(
+      {{{"role", "site list"}, {"file", "list.txt"}, {"sha256", record["listing"]["sha256"]}}});
+  for (const auto& file : files) all.push_back(file);
+  record["blinded"] = {{"files", all}, {"cards_per_page", 4}, {"code_break", false}};
+  return record.dump();
+}
+
 /// A valid file with a seed section and then this strata section text (its lines CR LF ended).
 std::string withStrata(const std::vector<std::string>& lines) {
   std::string text =
@@ -566,6 +578,30 @@ const HostileCase kCases[] = {
           return text + "\"format\":\"sortilex-record\"}";
         },
         2, "the record holds more than 1000 members"),
+    recordCase(
+        "record: a blinded key named outside the listing's folder",
+        [] {
+          return blindedRecordWith(
+              {{{"role", "key"}, {"file", "../../etc/shadow"}, {"sha256", std::string(64, 'a')}},
+               {{"role", "envelopes"}, {"file", "e.pdf"}, {"sha256", std::string(64, 'a')}}});
+        },
+        2, "the record's member \"blinded.files[1].file\" is not a file name without folder"),
+    recordCase(
+        "record: a blinded set of 5000 files",
+        [] {
+          nlohmann::json files = nlohmann::json::array();
+          for (int i = 0; i < 5000; ++i) files.push_back({{"role", "key"}});
+          return blindedRecordWith(files);
+        },
+        2, "the record holds more than"),
+    recordCase(
+        "record: a blinded set whose roles are out of order",
+        [] {
+          return blindedRecordWith(
+              {{{"role", "envelopes"}, {"file", "e.pdf"}, {"sha256", std::string(64, 'a')}},
+               {{"role", "key"}, {"file", "k.txt"}, {"sha256", std::string(64, 'a')}}});
+        },
+        2, "the record's member \"blinded.files[1].role\" is not \"key\""),
     recordCase(
         "record: a format from a newer program",
         [] {
