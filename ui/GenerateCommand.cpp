@@ -2,12 +2,16 @@
 
 #include <QLocale>
 
+#include "generation/BlindedOutputs.h"
 #include "generation/ListingFileSet.h"
+#include "generation/ListingOutput.h"
 #include "generation/ListingReport.h"
 #include "generation/RedcapExport.h"
-#include "util/AtomicFile.h"
 #include "options/qt/OptionsDialog.h"
+#include "output/qt/OutputDestinations.h"
+#include "report/AllocationList.h"
 #include "uibase/PointerShape.h"
+#include "util/AtomicFile.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -81,6 +85,7 @@ void GenerateCommand::sampleSizeRefused() {
 
 bool GenerateCommand::reviewOptions(OptionsState& options, RandomSource& random) {
   frmOptions dialog(options, m_settings, m_services, random, m_mainWindow);
+  dialog.setBlindedOptions(m_blinded);
   return dialog.run();
 }
 
@@ -93,6 +98,74 @@ void GenerateCommand::filesWritten(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (path == reportPathFor(paths.front()) && m_reportWritten) m_reportWritten(path);
   }
+  for (const std::string& path : paths) {
+    if (path == unblindingKeyPathFor(paths.front())) {
+      showBlindedWritten(paths);
+      break;
+    }
+  }
+}
+
+void GenerateCommand::showBlindedWritten(const std::vector<std::string>& paths) {
+  const std::string& site = paths.front();
+  std::string text = "The blinded outputs were written:\r\n" + site + " (site list, for the site)";
+  for (const std::string& path : paths) {
+    if (path == unblindingKeyPathFor(site)) text += "\r\n" + path + " (unblinding key)";
+    if (path == envelopesPathFor(site)) text += "\r\n" + path + " (sealed envelope cards)";
+    if (path == codeBreakPathFor(site)) text += "\r\n" + path + " (code-break envelope cards)";
+    if (path == recordPathFor(site)) text += "\r\n" + path + " (record)";
+    if (path == reportPathFor(site)) text += "\r\n" + path + " (report)";
+  }
+  text +=
+      "\r\nThe unblinding key is restricted: it, the envelope cards, the record and the report "
+      "can be read by you only. Keep them away from the site and its shared drive.";
+  m_services.messages.showMessage(text);
+  if (m_envelopesWritten) m_envelopesWritten(envelopesPathFor(site));
+}
+
+bool GenerateCommand::writeBlindedOutputs() {
+  const std::optional<MadeList>& made = m_generation.made();
+  if (!made) return false;
+  // The cards are checked before anything is asked or written.
+  if (const auto refusal = blindedRefusal(made->settings, m_blinded)) {
+    m_services.messages.showMessage(*refusal);
+    return false;
+  }
+  FileDialogState dialog;
+  dialog.title = "Save Blinded Site List As...";
+  dialog.filter = kListingSaveFilter;
+  dialog.fileName = "site-list";
+  dialog.overwritePrompt = true;
+  std::optional<ListingFile> file;
+  while (!file) {
+    const std::optional<std::string> chosen = m_services.fileDialogs.showSave(dialog, m_mainWindow);
+    if (!chosen) return false;
+    dialog.fileName = *chosen;
+    if (fileSetCollision(listingSetPaths({*chosen}, SetCompanions{}), reservedPaths())) {
+      m_services.messages.showMessage(kMsgFileInUse);
+      continue;
+    }
+    const std::optional<ListingFormat> format = fileFormatForPath(*chosen);
+    if (!format) {
+      m_services.messages.showMessage(kMsgOnlyHtmOrText);
+      continue;
+    }
+    file = ListingFile{*chosen, *format};
+  }
+  BusyPointerScope busy;
+  SetCompanions companions;
+  companions.records = m_settings.WriteRecords;
+  companions.reports = m_settings.WriteReports;
+  companions.reserved = reservedPaths();
+  std::optional<BalanceFigures> figures;
+  if (m_settings.WriteReports) figures = listFigures(allocationListOf(made->list), made->list.seed);
+  try {
+    filesWritten(writeBlindedSet(*made, *file, m_blinded, figures, companions));
+  } catch (const SortilexError& error) {
+    m_services.messages.showMessage(errorReportText(error));
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::string> GenerateCommand::reservedPaths() const {

@@ -38,6 +38,16 @@ class GenerateCommand : private GenerationFrontEnd {
   /// File > "Export REDCap Tables...": asks where the tables go (the name chosen, without
   /// ".csv", is their prefix), then makes both through the options step as Generate does.
   void exportRedcapTables();
+  /// File > "Blinded Outputs...": the last list's blinded set, written where the user chooses
+  /// (the site list there, its key and envelope cards beside it); false when nothing was written.
+  bool writeBlindedOutputs();
+  /// Told the sealed envelope cards' path whenever a blinded set was written.
+  void onEnvelopesWritten(std::function<void(const std::string&)> written) {
+    m_envelopesWritten = std::move(written);
+  }
+  const Generation& generation() const { return m_generation; }
+  /// The Blinding tab's envelope options, as its last OK left them.
+  const BlindedOptions& blindedChoices() const { return m_blinded; }
 
  private:
   // GenerationFrontEnd
@@ -48,6 +58,8 @@ class GenerateCommand : private GenerationFrontEnd {
   bool reviewOptions(OptionsState& options, RandomSource& random) override;
   void listMade(uint64_t seed) override;
   std::string decimalPoint() const override;
+  BlindedOptions blindedOptions() const override { return m_blinded; }
+  void showBlindedWritten(const std::vector<std::string>& paths);
   WalkProgress* progressFor(uint64_t work) override;
   void walkEnded() override;
 
@@ -62,6 +74,8 @@ class GenerateCommand : private GenerationFrontEnd {
   uint64_t m_slowWork = kSlowWork;
   std::unique_ptr<ProgressWindow> m_progress;
   std::vector<std::string> m_written;
+  BlindedOptions m_blinded;
+  std::function<void(const std::string&)> m_envelopesWritten;
   PlainSettingsModel& m_model;
   OptionsState& m_options;
   const AlphaNumTable& m_table;

@@ -102,6 +102,10 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
         m_lastReport = path;
         mnuReport->setEnabled(true);
       });
+  m_generate->onEnvelopesWritten([this](const std::string& path) {
+    m_lastEnvelopes = path;
+    mnuEnvelopes->setEnabled(true);
+  });
 
   // The end of the user's session closes the window without a close event on some desktops.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -236,6 +240,11 @@ void Form1::buildMenus() {
   mnuExportRedcap->setObjectName("mnuExportRedcap");
   file->insertAction(mnuFile[2], mnuExportRedcap);
   connect(mnuExportRedcap, &QAction::triggered, this, [this] { mnuExportRedcap_Click(); });
+  mnuBlindedOutputs = new QAction("&Blinded Outputs...", file);
+  mnuBlindedOutputs->setObjectName("mnuBlindedOutputs");
+  mnuBlindedOutputs->setEnabled(false);  // until a list is made
+  file->insertAction(mnuFile[2], mnuBlindedOutputs);
+  connect(mnuBlindedOutputs, &QAction::triggered, this, [this] { mnuBlindedOutputs_Click(); });
 
   QMenu* sequence = menuBar()->addMenu("&Sequence");
   sequence->setObjectName("mnu2");
@@ -256,6 +265,11 @@ void Form1::buildMenus() {
   mnuReport = menuItem(sequence, "mnuReport", "&Report of Last List");
   mnuReport->setEnabled(false);
   connect(mnuReport, &QAction::triggered, this, [this] { mnuReport_Click(); });
+  mnuEnvelopes = menuItem(sequence, "mnuEnvelopes", "Open &Envelope Cards");
+  mnuEnvelopes->setEnabled(false);
+  connect(mnuEnvelopes, &QAction::triggered, this, [this] {
+    if (!m_lastEnvelopes.empty()) m_services.shell.OpenInBrowser(m_lastEnvelopes, this);
+  });
   connect(mnuSequence[2], &QAction::triggered, this, [this] { cmdGenerate_Click(); });
 
   QMenu* help = menuBar()->addMenu("&Help");
@@ -420,8 +434,11 @@ void Form1::mnuHelp_Click(int Index) {
   }
 }
 
+void Form1::mnuBlindedOutputs_Click() { m_generate->writeBlindedOutputs(); }
+
 void Form1::cmdGenerate_Click() {
   m_generate->mnuSequence_Click(2);
+  mnuBlindedOutputs->setEnabled(m_generate->generation().made().has_value());
   updateTitle();  // the options dialog may have changed what a save writes
 }
 

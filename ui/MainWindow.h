@@ -63,6 +63,7 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   bool openSettingsFile(const std::string& path, bool announce);
   /// File > Export REDCap Tables: refused at once, before any dialog, without a field.
   void mnuExportRedcap_Click();
+  void mnuBlindedOutputs_Click();
   SettingsFileValues settingsValues() const;
 
   // SettingsApplyTarget: the reader's values go through the controls above.
@@ -138,6 +139,9 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   QPushButton* cmdCopySeed = nullptr;
   QAction* mnuVerify = nullptr;
   QAction* mnuReport = nullptr;
+  QAction* mnuBlindedOutputs = nullptr;
+  QAction* mnuEnvelopes = nullptr;
+  std::string m_lastEnvelopes;
   std::string m_lastReport;
   QAction* mnuExportRedcap = nullptr;
   std::optional<uint64_t> m_lastSeed;

@@ -139,13 +139,15 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_tabs->setExpanding(false);
   // Six captions share the width that four had: a little less room around each.
   m_tabs->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");
-  const char* captions[] = {"&Blocks", "&Code", "&Format", "S&tatistics", "See&d", "&Strata"};
+  const char* captions[] = {"&Blocks", "&Code",   "&Format", "S&tatistics",
+                            "See&d",   "&Strata", "Blinding"};
   const char* tips[] = {"Set Options for blocks",
                         "Set Options for code",
                         "Set Options for format",
                         "Set statistics on generated sequence",
                         "Set the list seed and the record beside every listing file",
-                        "Stratify the list by factors, and the codes of REDCap tables"};
+                        "Stratify the list by factors, and the codes of REDCap tables",
+                        "Write a site list without groups, its unblinding key and envelope cards"};
   for (int i = 0; i < kTabCount; ++i) {
     m_tabs->addTab(captions[i]);
     m_tabs->setTabToolTip(i, tips[i]);
@@ -174,6 +176,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   buildStatisticsPanel(m_panels[3]);
   buildSeedPanel(m_panels[4]);
   buildStrataPanel(m_panels[5]);
+  buildBlindingPanel(m_panels[6]);
   setTabOrder();
 
   connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showPanel(index); });
@@ -308,6 +311,54 @@ void frmOptions::buildFormatPanel(QWidget* panel) {
   spacingLabel->setBuddy(m_cellSpHsb);
   connect(m_cellSpHsb, &QScrollBar::valueChanged, this,
           [this](int v) { m_cellSpLbl->setText(QString::number(v)); });
+
+  // Below the frame: the title heads every listing, report and envelope card.
+  auto* titleLabel = makeLabel(panel, "lblStudyTitle", "Stud&y title", 240, 3165);
+  m_studyTitleTxt = make<QLineEdit>(panel, "txtStudyTitle");
+  SingleLineValidator::install(m_studyTitleTxt);
+  placeTwips(m_studyTitleTxt, 1215, 3135, 3240, 285);
+  keepLeftOf(titleLabel, m_studyTitleTxt);
+  titleLabel->setBuddy(m_studyTitleTxt);
+}
+
+void frmOptions::buildBlindingPanel(QWidget* panel) {
+  auto* frame = makeFrame(panel, "FrameBlinding", "Blinding", 240, 240, 4200, 3015);
+  m_blindedChk = make<QCheckBox>(frame, "chkBlinded", "Blinded o&utputs: site list, key, cards");
+  placeTwips(m_blindedChk, 240, 360, 3855, 255);
+  fitCaption(m_blindedChk);
+  m_codeBreakChk = make<QCheckBox>(frame, "chkCodeBreak", "Code-brea&k envelopes");
+  placeTwips(m_codeBreakChk, 240, 840, 3015, 255);
+  fitCaption(m_codeBreakChk);
+  auto* cardsLabel = makeLabel(frame, "lblCardsPerPage", "Envelope cards per A4 page", 240, 1320);
+  (void)cardsLabel;
+  const char* captions[] = {"&1", "&2", "&4"};
+  for (int i = 0; i < 3; ++i) {
+    m_cardsOpt[i] = make<QRadioButton>(frame, "", captions[i]);
+    m_cardsOpt[i]->setObjectName(QString("optCardsPerPage%1").arg(i));
+    placeTwips(m_cardsOpt[i], 240 + i * 720, 1680, 615, 255);
+    fitCaption(m_cardsOpt[i]);
+  }
+  auto* note = make<QLabel>(frame, "lblBlindingNote",
+                            "Generate then writes the site list to the chosen file, and beside "
+                            "it the unblinding key and envelope cards, readable by you only.");
+  note->setWordWrap(true);
+  placeTwips(note, 240, 2160, 3855, 735);
+}
+
+void frmOptions::showBlinding() {
+  m_studyTitleTxt->setText(QString::fromStdString(m_settings.StudyTitle));
+  m_blindedChk->setChecked(m_settings.Blinded);
+  m_codeBreakChk->setChecked(m_blinded->codeBreak);
+  const int perPage = m_blinded->cardsPerPage;
+  m_cardsOpt[perPage == 1 ? 0 : perPage == 2 ? 1 : 2]->setChecked(true);
+}
+
+void frmOptions::takeBlinding() {
+  // One line, as the settings file keeps it.
+  m_settings.StudyTitle = m_studyTitleTxt->text().simplified().toStdString();
+  m_settings.Blinded = m_blindedChk->isChecked();
+  m_blinded->codeBreak = m_codeBreakChk->isChecked();
+  m_blinded->cardsPerPage = m_cardsOpt[0]->isChecked() ? 1 : m_cardsOpt[1]->isChecked() ? 2 : 4;
 }
 
 void frmOptions::buildStatisticsPanel(QWidget* panel) {
@@ -337,13 +388,38 @@ void frmOptions::buildStrataPanel(QWidget* panel) {
 }
 
 void frmOptions::setTabOrder() {
-  QWidget* order[] = {
-      m_tabs,           m_okCmd,         m_cancelCmd,      m_applyCmd,       m_lenHsb,
-      m_seqRandOpt[1],  m_seqRandOpt[0], m_alphaNumOpt[2], m_alphaNumOpt[1], m_alphaNumOpt[0],
-      m_blkOpt[0],      m_blkOpt[1],     m_eqBlockSizeTxt, m_blkOpt[2],      m_unEqBlockSizeTxt,
-      m_blkOpt[3],      m_colHsb,        m_tableBorderChk, m_cellSpHsb,      m_levelTxt,
-      m_performRunsChk, m_newSeedOpt,    m_fixedSeedOpt,   m_seedTxt,        m_writeRecordsChk,
-      m_writeReportsChk};
+  QWidget* order[] = {m_tabs,
+                      m_okCmd,
+                      m_cancelCmd,
+                      m_applyCmd,
+                      m_lenHsb,
+                      m_seqRandOpt[1],
+                      m_seqRandOpt[0],
+                      m_alphaNumOpt[2],
+                      m_alphaNumOpt[1],
+                      m_alphaNumOpt[0],
+                      m_blkOpt[0],
+                      m_blkOpt[1],
+                      m_eqBlockSizeTxt,
+                      m_blkOpt[2],
+                      m_unEqBlockSizeTxt,
+                      m_blkOpt[3],
+                      m_colHsb,
+                      m_tableBorderChk,
+                      m_cellSpHsb,
+                      m_levelTxt,
+                      m_performRunsChk,
+                      m_newSeedOpt,
+                      m_fixedSeedOpt,
+                      m_seedTxt,
+                      m_writeRecordsChk,
+                      m_writeReportsChk,
+                      m_studyTitleTxt,
+                      m_blindedChk,
+                      m_codeBreakChk,
+                      m_cardsOpt[0],
+                      m_cardsOpt[1],
+                      m_cardsOpt[2]};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -377,6 +453,7 @@ void frmOptions::showOpened() {
   m_colLbl->setText(QString::number(m_colHsb->value()));
   m_tableBorderChk->setChecked(m_settings.TableBorder);
   m_cellSpHsb->setValue(m_settings.CellSpacing);
+  showBlinding();
   m_cellSpLbl->setText(QString::number(m_cellSpHsb->value()));
 
   const bool fixedSeed = m_settings.ListSeed.has_value();
@@ -503,6 +580,7 @@ void frmOptions::okClicked() {
   m_strataPanel->takeInto(m_settings);
   m_settings.TableBorder = tableBorderTicked();
   m_settings.CellSpacing = cellSpacingValue();
+  takeBlinding();
   showBusyPointer();
   accept();
 }

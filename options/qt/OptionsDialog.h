@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "engine/RandomizationSettings.h"
+#include "generation/BlindedOutputs.h"
 #include "options/OptionsState.h"
 #include "uibase/PlatformServices.h"
 
@@ -45,6 +46,10 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
 
   StrataPanel& strataPanel() const { return *m_strataPanel; }
 
+  /// Where the Blinding tab's envelope options are kept (its switch is the settings' Blinded);
+  /// a valid OK writes them there. Without one the tab edits the dialog's own.
+  void setBlindedOptions(BlindedOptions& options) { m_blinded = &options; }
+
   /// Cancel, Esc and the close box all end here, so nothing unvalidated is kept.
   void reject() override;
 
@@ -61,6 +66,9 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   void buildStatisticsPanel(QWidget* panel);
   void buildSeedPanel(QWidget* panel);
   void buildStrataPanel(QWidget* panel);
+  void buildBlindingPanel(QWidget* panel);
+  void showBlinding();
+  void takeBlinding();
   void setTabOrder();
   // OptionsEditor
   void showOpened() override;
@@ -77,7 +85,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
 
   QTabBar* m_tabs = nullptr;
   QFrame* m_page = nullptr;
-  static constexpr int kTabCount = 6;
+  static constexpr int kTabCount = 7;
   QWidget* m_panels[kTabCount] = {};
   QRadioButton* m_blkOpt[4] = {};
   QLineEdit* m_eqBlockSizeTxt = nullptr;
@@ -99,6 +107,12 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   QCheckBox* m_writeRecordsChk = nullptr;
   QCheckBox* m_writeReportsChk = nullptr;
   StrataPanel* m_strataPanel = nullptr;
+  QLineEdit* m_studyTitleTxt = nullptr;
+  QCheckBox* m_blindedChk = nullptr;
+  QCheckBox* m_codeBreakChk = nullptr;
+  QRadioButton* m_cardsOpt[3] = {};
+  BlindedOptions m_ownBlinded;
+  BlindedOptions* m_blinded = &m_ownBlinded;
   QPushButton* m_okCmd = nullptr;
   QPushButton* m_cancelCmd = nullptr;
   QPushButton* m_applyCmd = nullptr;

@@ -95,7 +95,7 @@ TEST_F(AccessKeysTest, NoLetterIsTakenTwiceAmongWhatIsReachableAtOnce) {
   OptionsState state{settings};
   frmOptions options(state, settings, services, form.get());
   auto* tabs = options.findChild<QTabBar*>("tbsOptions");
-  ASSERT_EQ(tabs->count(), 6);
+  ASSERT_EQ(tabs->count(), 7);
   int tabsWalked = 0;
   for (int i = 0; i < tabs->count(); ++i) {
     options.selectTab(static_cast<OptionsTab>(i + 1));
@@ -106,7 +106,7 @@ TEST_F(AccessKeysTest, NoLetterIsTakenTwiceAmongWhatIsReachableAtOnce) {
     clashes.insert(clashes.end(), more.begin(), more.end());
     ++tabsWalked;
   }
-  EXPECT_EQ(tabsWalked, 6);
+  EXPECT_EQ(tabsWalked, 7);
 
   OutputFrm output(services, form.get());
   frmAbout about(services, form.get());

@@ -45,7 +45,7 @@ class OptionsDialogTest : public ::testing::Test {
   /// Which panels are in view and usable.
   std::vector<int> panelsInView() {
     std::vector<int> out;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       QWidget* p = child<QWidget>(QString("picOptions%1").arg(i).toLatin1().constData());
       if (p->isVisible() && p->isEnabled() && p->x() >= 0) out.push_back(i);
     }
@@ -63,15 +63,16 @@ TEST_F(OptionsDialogTest, WindowHasItsCaptionSizeAndTabs) {
   EXPECT_EQ(dialog->windowTitle(), "Options");
   EXPECT_EQ(dialog->size(), QSize(4935 / 15, 4590 / 15));
   auto* tabs = child<QTabBar>("tbsOptions");
-  ASSERT_EQ(tabs->count(), 6);
-  const char* captions[] = {"Blocks", "Code", "Format", "Statistics", "Seed", "Strata"};
+  ASSERT_EQ(tabs->count(), 7);
+  const char* captions[] = {"Blocks", "Code", "Format", "Statistics", "Seed", "Strata", "Blinding"};
   const char* tips[] = {"Set Options for blocks",
                         "Set Options for code",
                         "Set Options for format",
                         "Set statistics on generated sequence",
                         "Set the list seed and the record beside every listing file",
-                        "Stratify the list by factors, and the codes of REDCap tables"};
-  for (int i = 0; i < 6; ++i) {
+                        "Stratify the list by factors, and the codes of REDCap tables",
+                        "Write a site list without groups, its unblinding key and envelope cards"};
+  for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(withoutMnemonic(tabs->tabText(i)), captions[i]);
     EXPECT_EQ(tabs->tabToolTip(i), tips[i]);
   }
@@ -122,14 +123,14 @@ TEST_F(OptionsDialogTest, CtrlTabWrapsAndCtrlShiftTabDoesNothing) {
   open();
   QWidget* level = child<QLineEdit>("txtLevel");
   std::vector<int> seen;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     // Sent to whatever holds the focus, and once to a box, which must not swallow it.
     QWidget* target = i == 3 ? level : dialog->focusWidget() ? dialog->focusWidget() : dialog.get();
     QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
     seen.push_back(currentTab());
     EXPECT_EQ(panelsInView(), std::vector<int>{currentTab()});
   }
-  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
 
   QWidget* focusBefore = dialog->focusWidget();
   QTest::keyClick(dialog.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
