@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -170,6 +171,49 @@ TEST_F(BlindedSet, TheStudyTitleHeadsTheListingsAndTheReportAndIsPartOfTheRecord
     EXPECT_NE(record["settings"].get<std::string>().find("[Study title]\r\nTRIAL-7 Pilot"),
               std::string::npos);
     EXPECT_EQ(runCli({"verify", path(name)}).exitCode, 0);
+  }
+}
+
+TEST_F(BlindedSet, AVersionThreeRecordIsReadStrictly) {
+  using Json = nlohmann::ordered_json;
+  const std::string site = path("l.txt");
+  ASSERT_EQ(runCli({"--seed", "8", "-o", site, "--blinded", settings}).exitCode, 0);
+  const std::string original = readFile(site + ".record.json");
+  struct Tampering {
+    const char* name;
+    std::function<void(Json&)> change;
+    int status;
+    const char* message;
+  };
+  const Tampering cases[] = {
+      {"the key's hash", [](Json& j) { j["blinded"]["files"][1]["sha256"] = std::string(64, 'b'); },
+       1, "l.txt.key.txt: its SHA-256 does not match the record"},
+      {"code-break said on with three files", [](Json& j) { j["blinded"]["code_break"] = true; }, 2,
+       "member \"blinded.files\" does not hold 4 files"},
+      {"three cards per page", [](Json& j) { j["blinded"]["cards_per_page"] = 3; }, 2,
+       "member \"blinded.cards_per_page\" is not 1, 2 or 4"},
+      {"another site list", [](Json& j) { j["blinded"]["files"][0]["file"] = "other.txt"; }, 2,
+       "member \"blinded.files[0]\" is not the site list the member \"listing\" describes"},
+      {"a member of its own in a file", [](Json& j) { j["blinded"]["files"][2]["note"] = "x"; }, 2,
+       "member \"blinded.files[2].note\" is not a member that format version 3 defines"},
+      {"a REDCap pair's member",
+       [](Json& j) {
+         j["redcap"] = {{"table", "production"}};
+       },
+       2, "member \"redcap.table\" is not a member that format version 3 defines"},
+      {"the window kind", [](Json& j) { j["listing"]["kind"] = "window"; }, 2,
+       "member \"listing.kind\" is not html, text or csv, as a site list is"},
+      {"a version 1 record with a blinded member", [](Json& j) { j["format_version"] = 1; }, 2,
+       "member \"blinded\" is not a member that format version 1 defines"},
+  };
+  for (const Tampering& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json record = Json::parse(original);
+    c.change(record);
+    writeFile(path("tampered.json"), record.dump(2));
+    const auto run = runCli({"verify", site, path("tampered.json")});
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
 }
 
