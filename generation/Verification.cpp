@@ -57,10 +57,13 @@ std::string firstDifference(const std::string& expected, const std::string& foun
 }
 
 /// The key and envelope files of a blinded set beside its site list, each against its SHA-256 in
-/// the record and against the file made again from the list (the cards carry the record's
-/// time, so they are made again byte for byte); the first one at fault, or none.
+/// the record and against the file made again from the list; the first one at fault, or none.
+/// The cards carry the record's time, so here they are made again byte for byte; but their
+/// bytes also follow the fonts fontconfig finds, so cards that match their hash and not the
+/// cards made on this machine are named in notes rather than failed.
 std::optional<Verification> blindedMembersFault(const std::string& listingPath,
-                                                const ListingRecord& record, const MadeList& made) {
+                                                const ListingRecord& record, const MadeList& made,
+                                                std::string& notes) {
   const std::filesystem::path folder = std::filesystem::path(listingPath).parent_path();
   const BlindedOptions options{record.blinded->codeBreak, record.blinded->cardsPerPage};
   if (!made.settings.Blinded) {
@@ -87,17 +90,27 @@ std::optional<Verification> blindedMembersFault(const std::string& listingPath,
     StringOutput out(expected);
     if (file.role == "key") {
       writeUnblindingKeyOf(out, made, record.kind);
-    } else {
+      if (expected != bytes) {
+        return Verification{1, shown + ": it is not the key of the list of seed " +
+                                   listSeedText(record.seed) + " at " +
+                                   firstDifference(expected, bytes)};
+      }
+      continue;
+    }
+    try {
       writeEnvelopesOf(out, made, options,
                        file.role == "envelopes" ? EnvelopeSet::Sealed : EnvelopeSet::CodeBreak,
                        record.createdUtc);
+    } catch (const SortilexError& error) {
+      notes += "\n  " + escapedText(file.file) +
+               ": its SHA-256 matches the record, but the cards cannot be made here (" +
+               escapedText(error.description()) + ")";
+      continue;
     }
     if (expected != bytes) {
-      return Verification{1, shown + ": it is not the " + file.role + " file of the list of seed " +
-                                 listSeedText(record.seed) +
-                                 (file.role == "key" ? " at " + firstDifference(expected, bytes)
-                                                     : std::string(" (made again, its bytes "
-                                                                   "differ)"))};
+      notes += "\n  " + escapedText(file.file) +
+               ": its SHA-256 matches the record, but the cards made here differ (other fonts "
+               "for Sans than where it was written?): only its hash was checked";
     }
   }
   return std::nullopt;
@@ -243,9 +256,12 @@ Verification verifyAndKeep(const std::string& listingPath, const std::string& re
     if (const auto disagreement = recordDisagreement(record, &facts)) {
       return {1, shownRecord + ": " + disagreement->message()};
     }
+    std::string blindedNotes;
     if (record.blinded) {
       try {
-        if (auto fault = blindedMembersFault(listingPath, record, remade.made)) return *fault;
+        if (auto fault = blindedMembersFault(listingPath, record, remade.made, blindedNotes)) {
+          return *fault;
+        }
       } catch (const SortilexError& error) {
         return {1, shownListing + ": the blinded files cannot be made again: " +
                        escapedText(errorReportText(error))};
@@ -262,6 +278,7 @@ Verification verifyAndKeep(const std::string& listingPath, const std::string& re
         message += "\n  " + record.blinded->files[i].role + ": " +
                    escapedText(record.blinded->files[i].file);
       }
+      message += blindedNotes;
     }
     if (record.redcapField) {
       message +=

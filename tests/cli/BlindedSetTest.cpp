@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -172,6 +173,34 @@ TEST_F(BlindedSet, TheStudyTitleHeadsTheListingsAndTheReportAndIsPartOfTheRecord
               std::string::npos);
     EXPECT_EQ(runCli({"verify", path(name)}).exitCode, 0);
   }
+}
+
+TEST_F(BlindedSet, CardsVerifiedWhereOtherFontsAreFoundAreCheckedByTheirHash) {
+  const std::string site = path("l.htm");
+  ASSERT_EQ(runCli({"--seed", "4", "-o", site, "--blinded", "--code-break", settings}).exitCode, 0);
+  // Another machine: "Sans" is the monospace family, as fontconfig finds it.
+  writeFile(path("fonts.conf"),
+            "<?xml version=\"1.0\"?>\n<fontconfig>\n  <match target=\"pattern\">\n"
+            "    <test qual=\"first\" name=\"family\"><string>Sans</string></test>\n"
+            "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\">"
+            "<string>monospace</string></edit>\n  </match>\n"
+            "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n</fontconfig>\n");
+  const char* before = std::getenv("FONTCONFIG_FILE");
+  const std::string kept = before ? before : "";
+  ::setenv("FONTCONFIG_FILE", path("fonts.conf").c_str(), 1);
+  const auto run = runCli({"verify", site});
+  if (before) {
+    ::setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+  } else {
+    ::unsetenv("FONTCONFIG_FILE");
+  }
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  if (run.out.find("its SHA-256 matches the record, but") == std::string::npos) {
+    GTEST_SKIP() << "this machine's monospace family sets the cards as its Sans does";
+  }
+  // A changed byte still fails, whatever the fonts.
+  flipByte(site + ".envelopes.pdf", 1000);
+  EXPECT_EQ(runCli({"verify", site}).exitCode, 1);
 }
 
 TEST_F(BlindedSet, AVersionThreeRecordIsReadStrictly) {
