@@ -25,6 +25,15 @@ TEST(CliArgs, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(r.options.border);
   EXPECT_EQ(r.options.runsTestLevel, "0.1x");
   EXPECT_EQ(r.options.seed, 18446744073709551615ull);
+
+  const CliParseResult blinded =
+      parseCliArgs({"--blinded", "--code-break", "--cards-per-page=2", "-o", "l.csv", "s.stg"});
+  ASSERT_EQ(blinded.error, "");
+  EXPECT_TRUE(blinded.options.blinded);
+  EXPECT_TRUE(blinded.options.codeBreak);
+  EXPECT_EQ(blinded.options.cardsPerPage, 2);
+  const CliParseResult plain = parseCliArgs({"s.stg"});
+  EXPECT_FALSE(plain.options.blinded || plain.options.codeBreak || plain.options.cardsPerPage);
 }
 
 TEST(CliArgs, DefaultsAndPositionalForms) {
@@ -73,6 +82,8 @@ TEST(CliArgs, ValuesOutsideTheirRangeNameTheOptionAndTheRange) {
       {{"--runs-test", "1e400", "s.stg"}, "--runs-test must be greater than 0 and less than 0.35"},
       {{"--seed", "-1", "s.stg"}, "--seed must be a whole number from 0 to 18446744073709551615"},
       {{"--format", "pdf", "s.stg"}, "--format must be html, text, window, clipboard or csv"},
+      {{"--cards-per-page", "3", "s.stg"}, "--cards-per-page must be 1, 2 or 4"},
+      {{"--cards-per-page", "04", "s.stg"}, "--cards-per-page must be 1, 2 or 4"},
       {{"redcap", "s.stg", "--field", "f", "-o", "t", "--columns", "0"},
        "--columns must be 1 to 10"},
   };
@@ -101,6 +112,9 @@ TEST(CliArgs, RefusesBadArguments) {
       {"-o", "", "s.stg"},
       {"s.stg", "--output"},
       {"-x", "s.stg"},
+      {"--blinded=yes", "s.stg"},
+      {"keygen", "-o", "k", "--blinded"},
+      {"redcap", "s.stg", "-o", "t", "--blinded"},
   };
   for (const auto& args : cases) {
     std::string line;
