@@ -18,6 +18,13 @@
 #include "settings/SettingsFile.h"
 #include "util/Minisign.h"
 
+// The flow, once for both programs:
+//   request   the settings, the confirmed options (checkOptions) and the seed;
+//   list      makeList: an immutable RandomList, the settings untouched;
+//   renderers generation/ListingOutput.h: bytes of every kind, figures only when asked;
+//   file set  generation/ListingFileSet.h: the listing and its companions, hashed as written;
+//   record    and report from the listing's digest; verify makes, renders and compares again.
+
 namespace sortilex {
 
 /// Where one list goes. The destination is chosen after every check and before the list is
