@@ -115,6 +115,13 @@ std::optional<ListRequest> requestForSeed(const RandomizationSettings& confirmed
 MadeList makeList(ListRequest& request, const AlphaNumTable& table, MessageSink& messages,
                   WalkProgress* progress);
 
+/// makeList with the front end's progress display for the list's shuffle work, closed when the
+/// making ends: nullopt after a cancel (nothing reported; the options go back when options is
+/// given) or an error (reported).
+std::optional<MadeList> makeListShowingProgress(ListRequest& request, const AlphaNumTable& table,
+                                                MessageSink& messages, GenerationFrontEnd& frontEnd,
+                                                OptionsState* options = nullptr);
+
 /// One Generate command for any front end: the sample size and group-name refusals, the list
 /// seed, the options step, the strata and CanGenerate; then the destination; then the list,
 /// made once (with progress); then its files (listing, record, report; one file set) or its

@@ -30,18 +30,7 @@ std::optional<MadeList> makeDevelopmentList(const MadeList& production, const Al
   std::optional<ListRequest> request =
       requestForSeed(production.settings, developmentSeed(production.list.seed), true, messages);
   if (!request) return std::nullopt;
-  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
-  try {
-    MadeList made = makeList(*request, table, messages, progress);
-    frontEnd.walkEnded();
-    return made;
-  } catch (const GenerationCancelled&) {
-    frontEnd.walkEnded();
-  } catch (const SortilexError& error) {
-    frontEnd.walkEnded();
-    messages.showMessage(errorReportText(error));
-  }
-  return std::nullopt;
+  return makeListShowingProgress(*request, table, messages, frontEnd);
 }
 
 }  // namespace
