@@ -62,6 +62,9 @@ struct RandomizationSettings {
   /// The REDCap field that a REDCap allocation table's randomisation fills (the tool's --field,
   /// the Strata tab's box); not kept in the settings file.
   std::string RedcapField;
+  /// Whether the REDCap allocation tables are concealed: each row also carries its subject's
+  /// code as redcap_randomization_number (the tool's --concealed); not kept in the settings file.
+  bool RedcapConcealed = false;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

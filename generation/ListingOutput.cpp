@@ -27,10 +27,10 @@ std::vector<std::pair<std::string, int>> groupCounts(const RandomList& list) {
   return counts;
 }
 
-std::string listingBytes(const MadeList& made, ListingFormat format) {
+std::string listingBytes(const MadeList& made, ListingFormat format, CsvForm csvForm) {
   std::ostringstream out;
   if (format == ListingFormat::Csv) {
-    writeCsvListing(out, made.list, made.settings.Strata);
+    writeCsvListing(out, made.list, made.settings.Strata, csvForm);
   } else {
     writeListing(format, out, made.list, ListingLayout::of(made.settings));
   }
@@ -40,7 +40,8 @@ std::string listingBytes(const MadeList& made, ListingFormat format) {
 std::string redcapTableBytes(const MadeList& made) {
   std::ostringstream out;
   writeRedcapTable(out, made.list, made.settings.Strata,
-                   RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes});
+                   RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes,
+                               made.settings.RedcapConcealed});
   return std::move(out).str();
 }
 

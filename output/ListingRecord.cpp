@@ -98,8 +98,10 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
                               const std::string& user) {
   Json record;
   record["format"] = kFormatName;
-  // Records of a REDCap pair carry members the first format does not have.
-  record["format_version"] = inputs.redcapTable ? kPairFormatVersion : kFormatVersion;
+  // Records of a REDCap pair carry members the first format does not have; CSV listings since
+  // the first format write names that start like a formula in another form.
+  record["format_version"] =
+      inputs.redcapTable || format == ListingFormat::Csv ? kPairFormatVersion : kFormatVersion;
   record["program"] = {{"name", kProgramTitle}, {"version", SORTILEX_VERSION}};
   record["generator"] = {{"name", kGeneratorName}, {"version", kGeneratorVersion}};
   record["seed"] = listSeedText(inputs.seed);
@@ -134,6 +136,7 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
     Json redcap = {{"field", *inputs.redcapField}};
     if (inputs.redcapTable) redcap["table"] = *inputs.redcapTable;
     if (inputs.pairedSha256) redcap["paired_sha256"] = *inputs.pairedSha256;
+    if (inputs.redcapConcealed) redcap["concealed"] = true;
     record["redcap"] = redcap;
   }
   // Names are the program's UTF-8, but a stray byte (a name kept as typed) must not stop the
@@ -155,6 +158,7 @@ ListingRecord parseListingRecord(const std::string& text) {
     fault("format_version", "is a version this program does not read");
   }
   ListingRecord record;
+  record.formatVersion = static_cast<int>(version);
   const Json& program = member(json, "program", "");
   record.programName = stringMember(program, "name", "program");
   record.programVersion = stringMember(program, "version", "program");
@@ -206,6 +210,12 @@ ListingRecord parseListingRecord(const std::string& text) {
     if (redcap.contains("table")) record.redcapTable = stringMember(redcap, "table", "redcap");
     if (redcap.contains("paired_sha256")) {
       record.pairedSha256 = stringMember(redcap, "paired_sha256", "redcap");
+    }
+    if (redcap.contains("concealed")) {
+      const Json& concealed = member(redcap, "concealed", "redcap");
+      if (!concealed.is_boolean()) fault("redcap.concealed", "is not true or false");
+      if (version < kPairFormatVersion) fault("redcap.concealed", "belongs to format version 2");
+      record.redcapConcealed = concealed.get<bool>();
     }
     if (record.kind != ListingFormat::Csv) fault("redcap", "belongs to a csv listing only");
   }

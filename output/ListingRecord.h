@@ -31,10 +31,14 @@ struct RecordInputs {
   /// of the other, so that each record names its pair without a seed that would remake it.
   std::optional<std::string> redcapTable;
   std::optional<std::string> pairedSha256;
+  /// A concealed REDCap table (its rows carry redcap_randomization_number).
+  bool redcapConcealed = false;
 };
 
 /// A record as read back from its file.
 struct ListingRecord {
+  /// 1 for the records of 1.1.0; 2 since the REDCap pair members and the guarded CSV form.
+  int formatVersion = 1;
   std::string programName;
   std::string programVersion;
   std::string generatorName;
@@ -49,9 +53,10 @@ struct ListingRecord {
   uint64_t bytes = 0;
   std::string sha256;
   std::vector<std::pair<std::string, int>> counts;
-  std::optional<std::string> redcapField;  // "redcap": {"field"}, a REDCap table's
+  std::optional<std::string> redcapField;   // "redcap": {"field"}, a REDCap table's
   std::optional<std::string> redcapTable;   // "redcap": {"table"}: production or development
   std::optional<std::string> pairedSha256;  // "redcap": {"paired_sha256"}: the other table's
+  bool redcapConcealed = false;             // "redcap": {"concealed": true}
 };
 
 /// A record that cannot be used; member names the member at fault ("" for the JSON itself).

@@ -8,6 +8,7 @@
 #include "engine/Numbers.h"
 #include "engine/SampleSize.h"
 #include "settings/TextDecoding.h"
+#include "strata/Strata.h"
 #include "util/AtomicFile.h"
 #include "util/FileRead.h"
 #include "util/Lines.h"
@@ -176,20 +177,6 @@ void putTextLine(std::string& out, std::string_view text) {
   putLine(out, text);
 }
 
-/// A code as REDCap takes one: a whole number ("-" and digits) or up to 100 ASCII letters,
-/// digits and underscores. The strata's own rules check the rest when a list is made.
-bool plainCode(std::string_view code) {
-  if (code.empty() || code.size() > kMaxRedcapNameLength) return false;
-  const std::string_view body = code.front() == '-' && code.size() > 1 ? code.substr(1) : code;
-  const bool number = body.size() < code.size();
-  for (const char c : body) {
-    const bool digit = c >= '0' && c <= '9';
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    if (!digit && (number || !letter)) return false;
-  }
-  return true;
-}
-
 /// A name line of the strata section: no control character, as for the group names.
 std::string textLine(LineReader& lines, const std::string& what) {
   const std::string_view line = lines.next();
@@ -228,7 +215,7 @@ Stratification readStrataSection(LineReader& lines) {
       StratumLevel entry;
       entry.name = textLine(lines, "the name of " + level);
       entry.code = textLine(lines, "the code of " + level);
-      if (!entry.code.empty() && !plainCode(entry.code)) {
+      if (!entry.code.empty() && !isRedcapChoiceCode(entry.code)) {
         throw SortilexError(
             "Invalid property value (the code of " + level + " is no whole number or short text)",
             kErrInvalidPropertyValue, kReadSource);
@@ -402,7 +389,7 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
     const size_t distinct = distinctLines(names).size();
     for (size_t g = 0; g < distinct; ++g) {
       const std::string_view code = lines.next();
-      if (!code.empty() && !plainCode(code)) {
+      if (!code.empty() && !isRedcapChoiceCode(code)) {
         throw SortilexError("Invalid property value (the REDCap code of group " +
                                 std::to_string(g + 1) + " is no whole number or short text)",
                             kErrInvalidPropertyValue, kReadSource);

@@ -41,9 +41,9 @@ CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<s
 /// The first argument that looks like an option but names none of ours, for the usage message.
 std::string firstUnknownOption(const std::vector<std::string>& args) {
   static const char* const kKnown[] = {
-      "-o",          "--output",    "--format",     "--columns", "--cell-spacing",
-      "--runs-test", "--seed",      "--border",     "--record",  "--no-record",
-      "--report",    "--no-report", "--report-json", "--field"};
+      "-o",          "--output",    "--format",      "--columns", "--cell-spacing",
+      "--runs-test", "--seed",      "--border",      "--record",  "--no-record",
+      "--report",    "--no-report", "--report-json", "--field",   "--concealed"};
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg.size() < 2 || arg[0] != '-') continue;
@@ -86,6 +86,8 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   app.add_flag("--no-record", noRecord)->disable_flag_override();
   app.add_flag("--report", report)->disable_flag_override();
   app.add_flag("--no-report", noReport)->disable_flag_override();
+  bool concealed = false;
+  app.add_flag("--concealed", concealed)->disable_flag_override();
   std::vector<std::string> positional;
   app.add_option("SETTINGS", positional);
 
@@ -150,9 +152,12 @@ CliParseResult parseCliArgs(const std::vector<std::string>& args) {
     }
     if (format) return fail("redcap writes CSV tables and takes no --format");
     options.redcapField = *field;
+    options.redcapConcealed = concealed;
     positional.insert(positional.end(), redcapArgs.begin(), redcapArgs.end());
   } else if (field) {
     return fail("--field belongs to the redcap command");
+  } else if (concealed) {
+    return fail("--concealed belongs to the redcap command");
   }
 
   uint64_t number = 0;
@@ -199,6 +204,7 @@ std::string cliUsageText() {
          "       sortilex-cli verify LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
          "       sortilex-cli redcap SETTINGS.stg --field NAME -o PREFIX [--seed N]\n"
+         "                    [--concealed]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
          "listing file is the list its record describes.\n"
          "\n"
@@ -233,6 +239,8 @@ std::string cliUsageText() {
          "redcap SETTINGS.stg --field NAME -o PREFIX: writes REDCap's allocation tables\n"
          "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"
          "derived from it), NAME being the randomisation field; each gets its record.\n"
+         "--concealed adds the column redcap_randomization_number, each subject's code, for\n"
+         "REDCap's concealed randomisation.\n"
          "\n"
          "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
          "the options or the generation check refused, or a record could not be written\n"

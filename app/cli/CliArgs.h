@@ -30,6 +30,7 @@ struct CliOptions {
   std::string recordPath;  // empty: LISTING.record.json
   // redcap SETTINGS --field NAME -o PREFIX
   std::string redcapField;
+  bool redcapConcealed = false;  // --concealed: the tables carry redcap_randomization_number
   bool help = false;
   bool version = false;
 };

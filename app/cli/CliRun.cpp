@@ -182,6 +182,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   }
   if (redcap) {
     settings.RedcapField = options.redcapField;
+    settings.RedcapConcealed = options.redcapConcealed;
     std::optional<BalanceFigures> figures;
     if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
                             &figures)) {
