@@ -38,11 +38,13 @@ inline int fuzzCliArgs(const uint8_t* data, size_t size) {
   const sortilex::CliOptions& o = result.options;
   if (o.columns < 1 || o.columns > 10) FUZZ_FAIL();
   if (o.cellSpacing < 0 || o.cellSpacing > 5) FUZZ_FAIL();
-  // A list needs its settings file; verify and report need the listing.
-  const bool generates = o.command == sortilex::CliCommand::Generate;
+  // A list (and the REDCap tables) needs its settings file; verify and report need the listing.
+  const bool generates =
+      o.command == sortilex::CliCommand::Generate || o.command == sortilex::CliCommand::Redcap;
   if (!o.help && !o.version && generates && o.settingsPath.empty()) FUZZ_FAIL();
   if (!o.help && !o.version && !generates && o.listingPath.empty()) FUZZ_FAIL();
   if (o.outputPath.empty()) FUZZ_FAIL();
+  if (o.redcapConcealed && o.command != sortilex::CliCommand::Redcap) FUZZ_FAIL();
   return 0;
 }
 

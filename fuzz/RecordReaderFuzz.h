@@ -29,6 +29,8 @@ inline int fuzzRecordReader(const uint8_t* data, size_t size) {
       !(*record.options.runsTestLevel > 0.0f && *record.options.runsTestLevel < 0.35f))
     FUZZ_FAIL();
   if (record.sha256.size() != 64) FUZZ_FAIL();
+  // Only a REDCap table of the second format can be concealed.
+  if (record.redcapConcealed && (!record.redcapField || record.formatVersion < 2)) FUZZ_FAIL();
   return 0;
 }
 
