@@ -44,8 +44,8 @@ TEST(ConcealedTables, EndInUniqueRandomizationNumbersThatVerify) {
   const auto run = runCli({"redcap", kStrata, "--field", "arm", "-o", scratch.file("study"),
                            "--seed", "9", "--concealed"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const auto open = runCli(
-      {"redcap", kStrata, "--field", "arm", "-o", scratch.file("open"), "--seed", "9"});
+  const auto open =
+      runCli({"redcap", kStrata, "--field", "arm", "-o", scratch.file("open"), "--seed", "9"});
   ASSERT_EQ(open.exitCode, 0) << open.err;
   // The list of the same seed as a CSV listing, for its codes.
   ASSERT_EQ(runCli({"-o", scratch.file("list.csv"), "--seed", "9", kStrata}).exitCode, 0);
@@ -69,14 +69,15 @@ TEST(ConcealedTables, EndInUniqueRandomizationNumbersThatVerify) {
     EXPECT_EQ(numbers.size(), rows.size() - 1);
     if (std::string(which) == "production") {
       ASSERT_EQ(listed.size(), rows.size());
-      for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].back(), listed[r][listed[r].size() - 3]) << r;
+      for (size_t r = 1; r < rows.size(); ++r)
+        EXPECT_EQ(rows[r].back(), listed[r][listed[r].size() - 3]) << r;
     }
 
     nlohmann::json record = nlohmann::json::parse(readFile(table + ".record.json"));
     EXPECT_EQ(record["format_version"], 2);
     EXPECT_EQ(record["redcap"]["concealed"], true);
-    EXPECT_FALSE(nlohmann::json::parse(readFile(scratch.file(std::string("open_") + which +
-                                                             ".csv.record.json")))["redcap"]
+    EXPECT_FALSE(nlohmann::json::parse(readFile(
+        scratch.file(std::string("open_") + which + ".csv.record.json")))["redcap"]
                      .contains("concealed"));
     const auto verified = runCli({"verify", table});
     EXPECT_EQ(verified.exitCode, 0) << verified.err;
@@ -102,14 +103,25 @@ TEST(ConcealedTables, RefusalsNameTheFieldOrFactorAndWriteNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"REDCap's randomization number as the field", settings,
-       {"--field", "redcap_randomization_number"}, 1,
+      {"REDCap's randomization number as the field",
+       settings,
+       {"--field", "redcap_randomization_number"},
+       1,
        "The randomisation field name \"redcap_randomization_number\" is one of REDCap's own"},
-      {"REDCap's group column as the field", settings, {"--field", "redcap_randomization_group"},
-       1, "The randomisation field name \"redcap_randomization_group\" is one of REDCap's own"},
-      {"data access group on a default code", dagWithDefault, {"--field", "arm"}, 1,
+      {"REDCap's group column as the field",
+       settings,
+       {"--field", "redcap_randomization_group"},
+       1,
+       "The randomisation field name \"redcap_randomization_group\" is one of REDCap's own"},
+      {"data access group on a default code",
+       dagWithDefault,
+       {"--field", "arm"},
+       1,
        "Factor \"Site\" is the data access group: each of its levels needs the group's ID"},
-      {"concealed outside redcap", settings, {"--concealed"}, 2,
+      {"concealed outside redcap",
+       settings,
+       {"--concealed"},
+       2,
        "--concealed belongs to the redcap command"},
   };
   for (const Case& c : cases) {
