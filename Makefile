@@ -22,9 +22,11 @@ asan: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
-# A Debian package of both programs (build/release/sortilex_*.deb).
-package: build
-	cmake --build --preset release --target package
+# A Debian package of both programs (build/package/sortilex_*.deb), built for /usr with the
+# programs' debug information beside it (build/package/*.debug).
+package: deps
+	cmake --preset package
+	cmake --build --preset package --target package
 
 clean:
 	rm -rf build

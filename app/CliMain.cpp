@@ -23,5 +23,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   sortilex::StderrMessageSink messages(std::cerr);
+  // The settings reader's errors do not name the file they read.
+  const std::string& settings = parsed.options.settingsPath;
+  messages.setFileOfSource("SetSettings", settings == "-" ? "standard input" : settings);
   return sortilex::runCli(parsed.options, std::cout, messages);
 }

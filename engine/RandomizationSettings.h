@@ -65,6 +65,10 @@ struct RandomizationSettings {
   /// Whether the REDCap allocation tables are concealed: each row also carries its subject's
   /// code as redcap_randomization_number (the tool's --concealed); not kept in the settings file.
   bool RedcapConcealed = false;
+  /// The study's title, at the top of the listings and on the envelope cards; empty for none.
+  std::string StudyTitle;
+  /// Whether a list is made as blinded outputs (a site list, an unblinding key, envelopes).
+  bool Blinded = false;
 
   BlockSchedule Schedule = emptyBlockSchedule();
 

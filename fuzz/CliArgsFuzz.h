@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cli/CliArgs.h"
+#include "engine/Numbers.h"
 
 // The fuzz targets crash on a broken property; the regression test replays the same checks and
 // turns a failure into an exception instead.
@@ -38,9 +39,17 @@ inline int fuzzCliArgs(const uint8_t* data, size_t size) {
   const sortilex::CliOptions& o = result.options;
   if (o.columns < 1 || o.columns > 10) FUZZ_FAIL();
   if (o.cellSpacing < 0 || o.cellSpacing > 5) FUZZ_FAIL();
-  // A list (and the REDCap tables) needs its settings file; verify and report need the listing.
+  if (o.runsTestLevel) {
+    const double level = sortilex::leadingNumberValue(*o.runsTestLevel);
+    if (!(level > 0.0 && level < 0.35)) FUZZ_FAIL();
+  }
+  // A list and the REDCap tables need their settings file; verify and report the listing.
   const bool generates =
       o.command == sortilex::CliCommand::Generate || o.command == sortilex::CliCommand::Redcap;
+  if (o.command == sortilex::CliCommand::Keygen) {
+    if (o.outputPath == "-" || !o.listingPath.empty()) FUZZ_FAIL();
+    return 0;
+  }
   if (!o.help && !o.version && generates && o.settingsPath.empty()) FUZZ_FAIL();
   if (!o.help && !o.version && !generates && o.listingPath.empty()) FUZZ_FAIL();
   if (o.outputPath.empty()) FUZZ_FAIL();

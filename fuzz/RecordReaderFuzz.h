@@ -1,7 +1,7 @@
 #pragma once
 
 // The record reader: any bytes given to verify as a record. A record it accepts holds values
-// in the ranges the generation needs, and reads back the same once written again.
+// in the ranges the generation needs and the members its format version defines.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,6 +29,14 @@ inline int fuzzRecordReader(const uint8_t* data, size_t size) {
       !(*record.options.runsTestLevel > 0.0f && *record.options.runsTestLevel < 0.35f))
     FUZZ_FAIL();
   if (record.sha256.size() != 64) FUZZ_FAIL();
+  if (record.formatVersion < 1 || record.formatVersion > sortilex::kNewestRecordFormat) FUZZ_FAIL();
+  if (record.createdUtc.size() != 20) FUZZ_FAIL();
+  for (const auto& [name, count] : record.counts) {
+    if (name.empty() || count < 0 || count > 32767) FUZZ_FAIL();
+  }
+  // Version 1 defines no table member; version 2 names the table of every REDCap record.
+  if (record.redcapTable && record.formatVersion < 2) FUZZ_FAIL();
+  if (record.formatVersion >= 2 && record.redcapField && !record.redcapTable) FUZZ_FAIL();
   // Only a REDCap table of the second format can be concealed.
   if (record.redcapConcealed && (!record.redcapField || record.formatVersion < 2)) FUZZ_FAIL();
   return 0;

@@ -35,7 +35,9 @@ inline bool sameValues(const sortilex::SettingsFileValues& a,
          a.sampleSize == b.sampleSize && a.codeAlphaNum == b.codeAlphaNum &&
          a.codeSeqRandom == b.codeSeqRandom && a.codeLength == b.codeLength &&
          a.blockOption == b.blockOption && a.eqBlockSize == b.eqBlockSize &&
-         a.unEqBlockSize == b.unEqBlockSize && a.outputOption == b.outputOption;
+         a.unEqBlockSize == b.unEqBlockSize && a.outputOption == b.outputOption &&
+         a.redcapField == b.redcapField &&
+         a.studyTitle == b.studyTitle && a.blinded == b.blinded;
 }
 
 // What must hold after any reading, complete or not.

@@ -54,6 +54,12 @@ bool completeRequest(ListRequest& request, MessageSink& messages) {
       return false;
     }
   }
+  // The listing refuses the group codes the tables would refuse.
+  if (const auto problem =
+          groupCodesProblem(strata, distinctGroupNames(settings), settings.GroupCodes)) {
+    messages.showMessage(*problem);
+    return false;
+  }
   if (strata.stratified()) {
     if (const auto problem = strataProblem(strata)) {
       messages.showMessage(*problem);
@@ -243,13 +249,16 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
 }
 
 void Generation::writeFiles(const ListingFile& file, GenerationFrontEnd& frontEnd) {
-  const SetListing listing{file, listingBytes(*m_made, file.format), &*m_made, m_made->record,
-                           m_figures};
+  const MadeList& made = *m_made;
+  const SetListing listing{
+      file, [&made, &file](std::ostream& out) { writeListingOf(out, made, file.format); }, &made,
+      made.record, m_figures, std::nullopt};
   SetCompanions companions;
   companions.records = m_settings.WriteRecords;
   companions.reports = m_settings.WriteReports;
   companions.reportJsonPath = frontEnd.reportJsonPath();
   companions.reserved = frontEnd.reservedPaths();
+  companions.signingKey = frontEnd.signingKey();
   frontEnd.filesWritten(writeListingSet({listing}, companions));
 }
 

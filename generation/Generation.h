@@ -16,6 +16,7 @@
 #include "options/OptionsState.h"
 #include "report/BalanceFigures.h"
 #include "settings/SettingsFile.h"
+#include "util/Minisign.h"
 
 namespace sortilex {
 
@@ -59,6 +60,8 @@ class GenerationFrontEnd {
   virtual std::string reportJsonPath() const { return {}; }
   /// Files that no file of the list may replace (the settings file being read, the help page).
   virtual std::vector<std::string> reservedPaths() const { return {}; }
+  /// The key that signs every record written; none for unsigned records.
+  virtual const SecretKey* signingKey() const { return nullptr; }
   /// Where the making of a list of this much shuffle work reports its progress (the desktop's
   /// progress dialog, the tool's line on a terminal); none for a short list.
   virtual WalkProgress* progressFor(uint64_t work) {

@@ -1,9 +1,11 @@
 #include "generation/ListingFileSet.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "generation/ListingReport.h"
 #include "output/ListingRecord.h"
+#include "output/RecordSignature.h"
 #include "report/AllocationList.h"
 #include "util/AtomicFile.h"
 #include "util/Sha256.h"
@@ -21,7 +23,7 @@ std::string fileName(const std::string& path) {
 }  // namespace
 
 std::string signaturePathFor(const std::string& listingPath) {
-  return recordPathFor(listingPath) + ".minisig";
+  return recordSignaturePathFor(recordPathFor(listingPath));
 }
 
 std::vector<std::string> companionPathsFor(const std::string& listingPath) {
@@ -46,38 +48,73 @@ std::vector<std::string> writeListingSet(const std::vector<SetListing>& listings
   set.reserved = companions.reserved;
   std::vector<std::string> written;
   const bool alone = listings.size() == 1 && isWrittenInPlace(listings.front().file.path);
-  for (const SetListing& listing : listings) {
-    // The bytes outlive the write: no copy of a listing on its way out.
-    const std::string& bytes = listing.bytes;
-    set.listings.push_back(FileSetEntry{listing.file.path, [&bytes](std::ostream& out) {
-                                          out.write(bytes.data(),
-                                                    static_cast<std::streamsize>(bytes.size()));
-                                        }});
+  // What each listing's writing learns of it: its size and digest, for its companions, which
+  // are written after every listing.
+  struct Digest {
+    uint64_t bytes = 0;
+    std::string sha256;
+    std::string record;  // the record's bytes, for its signature
+  };
+  auto digests = std::make_shared<std::vector<Digest>>(listings.size());
+  bool anyReport = false;
+  for (const SetListing& listing : listings) anyReport = anyReport || listing.figures.has_value();
+  const bool hashed = !alone && (companions.records || (companions.reports && anyReport));
+  for (size_t i = 0; i < listings.size(); ++i) {
+    const SetListing& listing = listings[i];
+    set.listings.push_back(FileSetEntry{
+        listing.file.path, [&listing, digests, i, hashed](std::ostream& out) {
+          if (!hashed) {
+            listing.render(out);
+            return;
+          }
+          HashingOutput hashing(out);
+          listing.render(hashing);
+          (*digests)[i].sha256 = hashing.finishHex();
+          (*digests)[i].bytes = hashing.bytes();
+        }});
     written.push_back(listing.file.path);
   }
   if (!alone) {
     const std::string createdUtc = utcTimestamp();
     const std::string user = loginName();
-    for (const SetListing& listing : listings) {
+    for (size_t i = 0; i < listings.size(); ++i) {
+      const SetListing& listing = listings[i];
       const std::string& path = listing.file.path;
-      const bool report = companions.reports && listing.figures;
-      // Hashed once, from the bytes that are written, and only for a record or a report.
-      const std::string sha = companions.records || report ? sha256Hex(listing.bytes) : "";
       if (companions.records) {
-        set.companions.push_back(FileSetEntry::ofBytes(
-            recordPathFor(path), listingRecordJson(listing.record, listing.file.format, path,
-                                                   listing.bytes.size(), sha, createdUtc, user)));
+        set.companions.push_back(FileSetEntry{
+            recordPathFor(path), [&listing, digests, i, createdUtc, user](std::ostream& out) {
+              RecordInputs record = listing.record;
+              if (listing.pairedWith) record.pairedSha256 = (*digests)[*listing.pairedWith].sha256;
+              Digest& digest = (*digests)[i];
+              digest.record = listingRecordJson(record, listing.file.format, listing.file.path,
+                                                digest.bytes, digest.sha256, createdUtc, user);
+              out << digest.record;
+            }});
       } else {
         set.obsolete.push_back(recordPathFor(path));
       }
-      // A signature made for an earlier record would not be this record's.
-      set.obsolete.push_back(signaturePathFor(path));
-      if (report) {
-        const MadeList& made = *listing.made;
-        set.companions.push_back(FileSetEntry::ofBytes(
-            reportPathFor(path),
-            reportPageBytes(reportInputs(made.settings, made.list.seed, fileName(path), sha),
-                            allocationListOf(made.list), *listing.figures)));
+      if (companions.records && companions.signingKey) {
+        // Written after the record, from the record's own bytes.
+        const SecretKey* key = companions.signingKey;
+        set.companions.push_back(FileSetEntry{
+            signaturePathFor(path), [&listing, digests, i, key](std::ostream& out) {
+              const Digest& digest = (*digests)[i];
+              out << signRecord(digest.record, *key, fileName(listing.file.path), digest.sha256,
+                                listing.made->list.seed);
+            }});
+      } else {
+        // A signature made for an earlier record would not be this record's.
+        set.obsolete.push_back(signaturePathFor(path));
+      }
+      if (companions.reports && listing.figures) {
+        set.companions.push_back(FileSetEntry{
+            reportPathFor(path), [&listing, digests, i](std::ostream& out) {
+              const MadeList& made = *listing.made;
+              out << reportPageBytes(reportInputs(made.settings, made.list.seed,
+                                                  fileName(listing.file.path),
+                                                  (*digests)[i].sha256),
+                                     allocationListOf(made.list), *listing.figures);
+            }});
       } else {
         set.obsolete.push_back(reportPathFor(path));
       }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "generation/MadeList.h"
 #include "report/BalanceFigures.h"
+#include "util/Minisign.h"
 
 namespace sortilex {
 
@@ -14,15 +17,17 @@ std::vector<std::string> companionPathsFor(const std::string& listingPath);
 /// The record's signature beside a listing: the record's name plus ".minisig".
 std::string signaturePathFor(const std::string& listingPath);
 
-/// One listing of a file set: where it goes, its kind and bytes, the list it shows and how
-/// that list is made again (the record's inputs, a REDCap table's pair included).
+/// One listing of a file set: where it goes, its kind, what writes its bytes, the list it shows
+/// and how that list is made again (the record's inputs).
 struct SetListing {
   ListingFile file;
-  std::string bytes;
+  std::function<void(std::ostream&)> render;
   const MadeList* made = nullptr;
   RecordInputs record;
   /// The figures of its report; none when no report is written.
   std::optional<BalanceFigures> figures;
+  /// A table of a REDCap pair: the other listing of the set, whose SHA-256 its record names.
+  std::optional<size_t> pairedWith;
 };
 
 /// What goes beside the listings of a set.
@@ -33,6 +38,8 @@ struct SetCompanions {
   std::string reportJsonPath;
   /// Files no file of the set may name.
   std::vector<std::string> reserved;
+  /// Signs every record of the set (RECORD.minisig) when given.
+  const SecretKey* signingKey = nullptr;
 };
 
 /// Every path a set of these listings would write or remove, for a check before anything is
@@ -41,8 +48,9 @@ std::vector<std::string> listingSetPaths(const std::vector<std::string>& listing
                                          const SetCompanions& companions);
 
 /// Writes the listings with their records and reports as one file set (util/AtomicFile.h's
-/// writeFileSet): hashed once from the bytes written, never read back; companions as readable as
-/// the first listing, never more; earlier companions that this set has none of removed. A
+/// writeFileSet): each listing hashed as it is written, never read back, and its companions
+/// written after it from that digest; companions as readable as the first listing, never more;
+/// earlier companions that this set has none of removed. A
 /// listing that is a device, a FIFO or a held descriptor is written alone (nothing beside it).
 /// Returns the paths written, listings first. Raises SortilexError (FileInUseError when paths
 /// collide), having replaced nothing unless its message says which files were replaced.

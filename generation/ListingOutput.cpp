@@ -1,10 +1,10 @@
 #include "generation/ListingOutput.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "strata/CsvListing.h"
 #include "strata/RedcapTables.h"
+#include "util/StringOutput.h"
 
 namespace sortilex {
 
@@ -27,22 +27,33 @@ std::vector<std::pair<std::string, int>> groupCounts(const RandomList& list) {
   return counts;
 }
 
-std::string listingBytes(const MadeList& made, ListingFormat format, CsvForm csvForm) {
-  std::ostringstream out;
+void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat format,
+                    CsvForm csvForm) {
   if (format == ListingFormat::Csv) {
     writeCsvListing(out, made.list, made.settings.Strata, csvForm);
   } else {
     writeListing(format, out, made.list, ListingLayout::of(made.settings));
   }
-  return std::move(out).str();
 }
 
-std::string redcapTableBytes(const MadeList& made) {
-  std::ostringstream out;
+void writeRedcapTableOf(std::ostream& out, const MadeList& made) {
   writeRedcapTable(out, made.list, made.settings.Strata,
                    RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes,
                                made.settings.RedcapConcealed});
-  return std::move(out).str();
+}
+
+std::string listingBytes(const MadeList& made, ListingFormat format, CsvForm csvForm) {
+  std::string bytes;
+  StringOutput out(bytes);
+  writeListingOf(out, made, format, csvForm);
+  return bytes;
+}
+
+std::string redcapTableBytes(const MadeList& made) {
+  std::string bytes;
+  StringOutput out(bytes);
+  writeRedcapTableOf(out, made);
+  return bytes;
 }
 
 std::optional<ListingFormat> fileFormatForPath(std::string_view path) {

@@ -7,7 +7,6 @@
 #include "report/AllocationList.h"
 #include "strata/RedcapTables.h"
 #include "strata/StratumSeed.h"
-#include "util/Sha256.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -72,8 +71,13 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
 
   std::vector<SetListing> tables;
   for (const MadeList* made : {&*production, &*development}) {
-    SetListing listing{ListingFile{redcapTablePath(prefix, made == &*development), ListingFormat::Csv},
-                       redcapTableBytes(*made), made, made->record, std::nullopt};
+    SetListing listing{
+        ListingFile{redcapTablePath(prefix, made == &*development), ListingFormat::Csv},
+        [made](std::ostream& out) { writeRedcapTableOf(out, *made); },
+        made,
+        made->record,
+        std::nullopt,
+        made == &*production ? 1u : 0u};
     // The production table's figures also go to the front end's JSON, when it asks for them.
     if (settings.WriteReports || (made == &*production && !frontEnd.reportJsonPath().empty())) {
       listing.figures = listFigures(allocationListOf(made->list), made->list.seed);
@@ -82,13 +86,12 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
   }
   tables[0].record.redcapTable = "production";
   tables[1].record.redcapTable = "development";
-  tables[0].record.pairedSha256 = sha256Hex(tables[1].bytes);
-  tables[1].record.pairedSha256 = sha256Hex(tables[0].bytes);
   SetCompanions companions;
   companions.records = settings.WriteRecords;
   companions.reports = settings.WriteReports;
   companions.reportJsonPath = frontEnd.reportJsonPath();
   companions.reserved = frontEnd.reservedPaths();
+  companions.signingKey = frontEnd.signingKey();
   try {
     frontEnd.filesWritten(writeListingSet(tables, companions));
   } catch (const SortilexError& error) {

@@ -6,13 +6,15 @@
 
 #include "engine/ListSeed.h"
 #include "generation/Generation.h"
-#include "generation/ListingReport.h"
 #include "generation/ListingOutput.h"
 #include "report/AllocationList.h"
 #include "util/AtomicFile.h"
+#include "generation/ListingReport.h"
 #include "generation/PresetOptions.h"
+#include "generation/RecordChecks.h"
 #include "output/ListingRecord.h"
 #include "strata/RedcapTables.h"
+#include "util/EscapedText.h"
 #include "util/FileRead.h"
 #include "util/FloatText.h"
 #include "util/Lines.h"
@@ -35,7 +37,7 @@ class CollectedMessages : public MessageSink {
   std::string all;
 };
 
-std::string quoted(std::string_view line) { return "\"" + std::string(line) + "\""; }
+std::string quoted(std::string_view line) { return "\"" + escapedText(line) + "\""; }
 
 /// The first line in which two texts differ, as "line N: expected ..., found ...".
 std::string firstDifference(const std::string& expected, const std::string& found) {
@@ -124,30 +126,37 @@ Verification reportOfListing(const std::string& listingPath, const std::string& 
       jsonOut.flush();
     }
   } catch (const SortilexError& error) {
-    return {1, "the report of " + listingPath + " cannot be written: " + errorReportText(error)};
+    return {1, "the report of " + escapedText(listingPath) +
+                   " cannot be written: " + errorReportText(error)};
   } catch (const std::runtime_error& error) {
-    return {1, listingPath + ": " + error.what()};
+    return {1, escapedText(listingPath) + ": " + escapedText(error.what())};
   }
-  return {0, "report: " + reportPathFor(listingPath) + " for the list of seed " +
+  return {0, "report: " + escapedText(reportPathFor(listingPath)) + " for the list of seed " +
                  listSeedText(record.seed)};
 }
 
 Verification verifyAndKeep(const std::string& listingPath, const std::string& recordPath,
                            ListingRecord* kept) {
   const std::string recordFile = recordPath.empty() ? recordPathFor(listingPath) : recordPath;
+  // Names and record texts are printed: a line break or an escape in them must not forge lines.
+  const std::string shownListing = escapedText(listingPath);
+  const std::string shownRecord = escapedText(recordFile);
   ListingRecord record;
   try {
     record = parseListingRecord(readFileBytes(recordFile, kMaxBytes, kSource));
   } catch (const SortilexError& error) {
-    return {2, "cannot read the record " + recordFile + ": " + error.description()};
+    return {2, "cannot read the record " + shownRecord + ": " + escapedText(error.description())};
   } catch (const RecordFormatError& error) {
-    return {2, recordFile + ": " + error.message()};
+    return {2, shownRecord + ": " + escapedText(error.message())};
   }
   std::string listing;
   try {
     listing = readFileBytes(listingPath, kMaxBytes, kSource);
   } catch (const SortilexError& error) {
-    return {2, "cannot read the listing " + listingPath + ": " + error.description()};
+    return {2, "cannot read the listing " + shownListing + ": " + escapedText(error.description())};
+  }
+  if (const auto disagreement = recordDisagreement(record, nullptr)) {
+    return {1, shownRecord + ": " + disagreement->message()};
   }
 
   const bool hashMatches = sha256Hex(listing) == record.sha256;
@@ -157,23 +166,46 @@ Verification verifyAndKeep(const std::string& listingPath, const std::string& re
                                          sha256Hex(listing) + " instead of " + record.sha256 + ")";
   if (record.generatorName != kGeneratorName || record.generatorVersion != kGeneratorVersion) {
     return {1,
-            listingPath + ": the record was made by generator " + record.generatorName +
-                " version " + std::to_string(record.generatorVersion) + ", this program has " +
-                kGeneratorName + " version " + std::to_string(kGeneratorVersion) +
+            shownListing + ": the record was made by generator " +
+                escapedText(record.generatorName) + " version " +
+                std::to_string(record.generatorVersion) + ", this program has " + kGeneratorName +
+                " version " + std::to_string(kGeneratorVersion) +
                 ", so the list cannot be made again here; only the hash was checked: " + hashText};
   }
-  std::string expected;
+  RegeneratedList remade;
   try {
-    expected = regenerateListing(record, false).bytes;
+    remade = regenerateListing(record, false);
   } catch (const std::runtime_error& error) {
-    return {1, listingPath + ": " + error.what()};
+    return {1, shownListing + ": " + escapedText(error.what())};
   }
+  const std::string& expected = remade.bytes;
   if (expected == listing && hashMatches) {
+    const auto counts = groupCounts(remade.made.list);
+    RegeneratedFacts facts{expected, counts};
+    if (const auto paired = pairedTablePath(listingPath); paired && record.redcapPairedSha256) {
+      try {
+        facts.pairedTableSha256 = sha256Hex(readFileBytes(*paired, kMaxBytes, kSource));
+      } catch (const SortilexError&) {
+        // The other table need not lie beside this one.
+      }
+    }
+    if (const auto disagreement = recordDisagreement(record, &facts)) {
+      return {1, shownRecord + ": " + disagreement->message()};
+    }
     if (kept) *kept = record;
-    return {0, "verified: " + listingPath + " is the list of seed " + listSeedText(record.seed) +
-                   " made by " + record.programName + " " + record.programVersion};
+    std::string message =
+        "verified: " + shownListing + " is the list of seed " + listSeedText(record.seed) +
+        " made by " + escapedText(record.programName) + " " + escapedText(record.programVersion) +
+        " (checked by " + kProgramTitle + " " + SORTILEX_VERSION + ")";
+    if (record.redcapField) {
+      message +=
+          "\nThe table holds codes only: what they mean rests on the record (and on its "
+          "signature). The record's settings say:";
+      for (const std::string& line : redcapMappingLines(remade.made.settings)) message += "\n" + line;
+    }
+    return {0, message};
   }
-  std::string message = listingPath + ": ";
+  std::string message = shownListing + ": ";
   if (!hashMatches) message += hashText;
   if (expected != listing) {
     if (!hashMatches) message += "; ";

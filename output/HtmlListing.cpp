@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <utility>
 
 #include "util/Utf8.h"
 
@@ -92,8 +93,20 @@ HtmlListing::HtmlListing(std::ostream& out, bool tableBorder, int16_t cellSpacin
   m_tableOpening += "' width='100%' nowrap=1><tr>\r\n";
 }
 
+void HtmlListing::setHeading(std::string lines) { m_heading = std::move(lines); }
+
+void HtmlListing::setTitle(std::string_view title) {
+  m_title.clear();
+  if (title.empty()) return;
+  m_title.assign("<h1>");
+  appendEscaped(m_title, title);
+  m_title.append("</h1>\r\n");
+}
+
 void HtmlListing::begin() {
   write(kHeadLine);
+  write(m_heading);
+  write(m_title);
   m_tableDue = true;
 }
 

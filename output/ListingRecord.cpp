@@ -8,8 +8,11 @@
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/ListSeed.h"
+#include "settings/SettingsFile.h"
+#include "strata/Strata.h"
 #include "util/AtomicFile.h"
 #include "util/FileRead.h"
 #include "util/FloatText.h"
@@ -70,7 +73,7 @@ ListingFormat kindOf(const std::string& name) {
 }  // namespace
 
 std::string RecordFormatError::message() const {
-  if (member.empty()) return "the record is not valid JSON (" + reason + ")";
+  if (member.empty()) return "the record " + reason;
   return "the record's member \"" + member + "\" " + reason;
 }
 
@@ -144,35 +147,231 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
   return record.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-ListingRecord parseListingRecord(const std::string& text) {
-  Json json;
-  try {
-    json = Json::parse(text);
-  } catch (const Json::exception& e) {
-    fault("", e.what());
-  }
-  if (!json.is_object()) fault("", "the top level is not an object");
-  if (stringMember(json, "format") != kFormatName) fault("format", "is not \"sortilex-record\"");
-  const int64_t version = integerMember(json, "format_version", 1, INT32_MAX);
-  if (version != kFormatVersion && version != kPairFormatVersion) {
-    fault("format_version", "is a version this program does not read");
-  }
-  ListingRecord record;
-  record.formatVersion = static_cast<int>(version);
-  const Json& program = member(json, "program", "");
-  record.programName = stringMember(program, "name", "program");
-  record.programVersion = stringMember(program, "version", "program");
-  const Json& generator = member(json, "generator", "");
-  record.generatorName = stringMember(generator, "name", "generator");
-  record.generatorVersion =
-      static_cast<int>(integerMember(generator, "version", 0, INT32_MAX, "generator"));
-  const auto seed = parseListSeed(stringMember(json, "seed"));
-  if (!seed) fault("seed", "is not a decimal number from 0 to 18446744073709551615");
-  record.seed = *seed;
-  record.createdUtc = stringMember(json, "created_utc");
-  record.user = stringMember(json, "user");
-  record.settingsText = stringMember(json, "settings");
+namespace {
 
+// Far above the members of any record (about 30, and one count per distinct group name), so
+// that reading a record stays linear in its size whatever it holds.
+constexpr size_t kMaxRecordMembers = 1000;
+constexpr size_t kMaxRecordValues = 4000;
+constexpr size_t kMaxRecordDepth = 8;
+
+// The members each format version defines; "counts" holds one member per group name.
+constexpr const char* kMembersV1[] = {"format",
+                                      "format_version",
+                                      "program",
+                                      "program.name",
+                                      "program.version",
+                                      "generator",
+                                      "generator.name",
+                                      "generator.version",
+                                      "seed",
+                                      "created_utc",
+                                      "user",
+                                      "settings",
+                                      "options",
+                                      "options.columns",
+                                      "options.cell_spacing",
+                                      "options.border",
+                                      "options.runs_test_level",
+                                      "listing",
+                                      "listing.file",
+                                      "listing.kind",
+                                      "listing.bytes",
+                                      "listing.sha256",
+                                      "counts",
+                                      "redcap",
+                                      "redcap.field"};
+constexpr const char* kMembersAddedV2[] = {"redcap.table", "redcap.paired_sha256",
+                                           "redcap.concealed"};
+
+bool definedMember(int version, const std::string& path) {
+  for (const char* name : kMembersV1) {
+    if (path == name) return true;
+  }
+  if (version >= 2) {
+    for (const char* name : kMembersAddedV2) {
+      if (path == name) return true;
+    }
+  }
+  return false;
+}
+
+/// The first pass over the text: counts members and values and refuses past the caps, and
+/// refuses a member that appears twice in its object, before any record is built.
+class RecordShape : public nlohmann::json_sax<Json> {
+ public:
+  std::optional<RecordFormatError> fault;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(pathHere(), false); }
+  bool start_array(std::size_t) override { return open(pathHere() + "[]", true); }
+  bool end_object() override {
+    m_frames.pop_back();
+    return true;
+  }
+  bool end_array() override { return end_object(); }
+  bool key(string_t& name) override {
+    if (++m_members > kMaxRecordMembers) {
+      return stop("", "holds more than " + std::to_string(kMaxRecordMembers) +
+                          " members, far more than any record (refused unread)");
+    }
+    Frame& frame = m_frames.back();
+    if (!frame.keys.insert(name).second) return stop(joined(frame.path, name), "appears twice");
+    m_key = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    return stop("", std::string("is not valid JSON (") + error.what() + ")");
+  }
+
+ private:
+  struct Frame {
+    std::string path;
+    bool array = false;
+    std::set<std::string> keys;
+  };
+  static std::string joined(const std::string& path, const std::string& name) {
+    return path.empty() ? name : path + "." + name;
+  }
+  /// The path of the value now starting: the last key's in an object, the array's in an array.
+  std::string pathHere() const {
+    if (m_frames.empty()) return "";
+    const Frame& top = m_frames.back();
+    return top.array ? top.path : joined(top.path, m_key);
+  }
+  bool value() {
+    if (++m_values > kMaxRecordValues) {
+      return stop("", "holds more than " + std::to_string(kMaxRecordValues) +
+                          " values, far more than any record (refused unread)");
+    }
+    return true;
+  }
+  bool open(std::string path, bool array) {
+    if (!value()) return false;
+    if (m_frames.size() >= kMaxRecordDepth) {
+      return stop("", "nests its values more than " + std::to_string(kMaxRecordDepth) +
+                          " deep, as no record does (refused unread)");
+    }
+    m_frames.push_back({std::move(path), array, {}});
+    return true;
+  }
+  bool stop(std::string member, std::string reason) {
+    fault = RecordFormatError{std::move(member), std::move(reason)};
+    return false;
+  }
+
+  std::vector<Frame> m_frames;
+  std::string m_key;
+  size_t m_members = 0;
+  size_t m_values = 0;
+};
+
+/// Every member of the object, at any depth, must be one the version defines.
+void checkDefined(const Json& object, const std::string& path, int version) {
+  for (const auto& [name, value] : object.items()) {
+    const std::string full = path.empty() ? name : path + "." + name;
+    if (path == "counts") continue;
+    if (!definedMember(version, full)) {
+      fault(full, "is not a member that format version " + std::to_string(version) + " defines");
+    }
+    if (value.is_object()) checkDefined(value, full, version);
+  }
+}
+
+bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+/// "YYYY-MM-DDThh:mm:ssZ" naming a real moment (no 30 February, no hour 24).
+bool utcTimestampForm(const std::string& text) {
+  static constexpr char kForm[] = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != sizeof kForm - 1) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return false;
+  }
+  auto number = [&text](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1970 || month < 1 || month > 12 || day < 1) return false;
+  const int days = kDays[month - 1] + (month == 2 && leapYear(year) ? 1 : 0);
+  return day <= days && number(11, 2) <= 23 && number(14, 2) <= 59 && number(17, 2) <= 59;
+}
+
+bool lowerHex64(const std::string& text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool versionForm(const std::string& text) {
+  // MAJOR.MINOR.PATCH, as this program's versions are.
+  int dots = 0;
+  bool digitBefore = false;
+  for (const char c : text) {
+    if (c == '.') {
+      if (!digitBefore) return false;
+      ++dots;
+      digitBefore = false;
+    } else if (c >= '0' && c <= '9') {
+      digitBefore = true;
+    } else {
+      return false;
+    }
+  }
+  return dots == 2 && digitBefore && text.size() <= 32;
+}
+
+bool holdsControl(const std::string& text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return true;
+  }
+  return false;
+}
+
+void readCounts(const Json& json, ListingRecord& record) {
+  const Json& counts = member(json, "counts", "");
+  if (!counts.is_object()) fault("counts", "is not an object");
+  for (const auto& [name, count] : counts.items()) {
+    const std::string full = "counts." + name;
+    if (name.empty() || holdsControl(name)) fault("counts", "holds a group name that none can be");
+    if (!count.is_number_integer()) fault(full, "is not a whole number");
+    if (count.is_number_unsigned()
+            ? count.get<uint64_t>() > uint64_t{kMaxListSubjects}
+            : (count.get<int64_t>() < 0 || count.get<int64_t>() > kMaxListSubjects)) {
+      fault(full, "is not a count of subjects (0 to " + std::to_string(kMaxListSubjects) + ")");
+    }
+    record.counts.emplace_back(name, count.get<int>());
+  }
+}
+
+void readRedcap(const Json& json, ListingRecord& record) {
+  if (!json.contains("redcap")) return;
+  const Json& redcap = member(json, "redcap", "");
+  record.redcapField = stringMember(redcap, "field", "redcap");
+  if (!isRedcapFieldName(*record.redcapField)) fault("redcap.field", "is not a REDCap field name");
+  if (record.kind != ListingFormat::Csv) fault("redcap", "belongs to a csv listing only");
+  if (record.formatVersion < 2) return;
+  record.redcapTable = stringMember(redcap, "table", "redcap");
+  if (*record.redcapTable != "production" && *record.redcapTable != "development") {
+    fault("redcap.table", "is neither \"production\" nor \"development\"");
+  }
+  record.redcapPairedSha256 = stringMember(redcap, "paired_sha256", "redcap");
+  if (!lowerHex64(*record.redcapPairedSha256)) {
+    fault("redcap.paired_sha256", "is not 64 lower-case hexadecimal digits");
+  }
+  if (redcap.contains("concealed")) {
+    const Json& concealed = member(redcap, "concealed", "redcap");
+    if (!concealed.is_boolean()) fault("redcap.concealed", "is not true or false");
+    record.redcapConcealed = concealed.get<bool>();
+  }
+}
+
+void readOptions(const Json& json, ListingRecord& record) {
   const Json& options = member(json, "options", "");
   record.options.columns =
       static_cast<int16_t>(integerMember(options, "columns", 1, 10, "options"));
@@ -188,37 +387,85 @@ ListingRecord parseListingRecord(const std::string& text) {
     if (!(value > 0.0 && value < 0.35)) fault("options.runs_test_level", "is out of range");
     record.options.runsTestLevel = static_cast<float>(value);
   }
+}
 
+void readListing(const Json& json, ListingRecord& record) {
   const Json& listing = member(json, "listing", "");
   record.listingFile = stringMember(listing, "file", "listing");
+  if (record.listingFile.empty() || record.listingFile.find('/') != std::string::npos ||
+      record.listingFile.find('\0') != std::string::npos) {
+    fault("listing.file", "is not a file name without folder");
+  }
   record.kind = kindOf(stringMember(listing, "kind", "listing"));
   record.bytes = static_cast<uint64_t>(integerMember(listing, "bytes", 0, INT64_MAX, "listing"));
   record.sha256 = stringMember(listing, "sha256", "listing");
-  if (record.sha256.size() != 64 ||
-      record.sha256.find_first_not_of("0123456789abcdef") != std::string::npos) {
+  if (!lowerHex64(record.sha256)) {
     fault("listing.sha256", "is not 64 lower-case hexadecimal digits");
   }
-  const Json& counts = member(json, "counts", "");
-  if (!counts.is_object()) fault("counts", "is not an object");
-  for (const auto& [name, count] : counts.items()) {
-    if (!count.is_number_integer()) fault("counts", "holds a count that is not a whole number");
-    record.counts.emplace_back(name, count.get<int>());
+}
+
+/// The settings member must read as a settings file does; what it holds is checked against the
+/// list when the list is made again.
+void checkSettingsText(const std::string& text) {
+  RandomizationSettings settings;
+  PlainSettingsModel model(settings);
+  try {
+    applySettingsText(text, model);
+  } catch (const SortilexError& error) {
+    fault("settings", "cannot be read as a settings file: " + error.description() + " (" +
+                          std::to_string(error.number()) + ")");
   }
-  if (json.contains("redcap")) {
-    const Json& redcap = member(json, "redcap", "");
-    record.redcapField = stringMember(redcap, "field", "redcap");
-    if (redcap.contains("table")) record.redcapTable = stringMember(redcap, "table", "redcap");
-    if (redcap.contains("paired_sha256")) {
-      record.pairedSha256 = stringMember(redcap, "paired_sha256", "redcap");
-    }
-    if (redcap.contains("concealed")) {
-      const Json& concealed = member(redcap, "concealed", "redcap");
-      if (!concealed.is_boolean()) fault("redcap.concealed", "is not true or false");
-      if (version < kPairFormatVersion) fault("redcap.concealed", "belongs to format version 2");
-      record.redcapConcealed = concealed.get<bool>();
-    }
-    if (record.kind != ListingFormat::Csv) fault("redcap", "belongs to a csv listing only");
+}
+
+}  // namespace
+
+ListingRecord parseListingRecord(const std::string& text) {
+  RecordShape shape;
+  if (!Json::sax_parse(text, &shape)) {
+    if (shape.fault) throw *shape.fault;
+    fault("", "is not valid JSON");
   }
+  Json json;
+  try {
+    json = Json::parse(text);
+  } catch (const Json::exception& e) {
+    fault("", std::string("is not valid JSON (") + e.what() + ")");
+  }
+  if (!json.is_object()) fault("", "is not valid JSON (the top level is not an object)");
+  if (stringMember(json, "format") != kFormatName) fault("format", "is not \"sortilex-record\"");
+  ListingRecord record;
+  record.formatVersion = static_cast<int>(integerMember(json, "format_version", 1, INT64_MAX, ""));
+  if (record.formatVersion > kNewestRecordFormat) {
+    fault("format_version", "is " + std::to_string(record.formatVersion) +
+                                ": the record was made by a newer Sortilex (this one reads "
+                                "format versions 1 to " +
+                                std::to_string(kNewestRecordFormat) + ")");
+  }
+  checkDefined(json, "", record.formatVersion);
+  const Json& program = member(json, "program", "");
+  record.programName = stringMember(program, "name", "program");
+  record.programVersion = stringMember(program, "version", "program");
+  if (!versionForm(record.programVersion)) {
+    fault("program.version", "is not a version (MAJOR.MINOR.PATCH)");
+  }
+  const Json& generator = member(json, "generator", "");
+  record.generatorName = stringMember(generator, "name", "generator");
+  record.generatorVersion =
+      static_cast<int>(integerMember(generator, "version", 0, INT32_MAX, "generator"));
+  const auto seed = parseListSeed(stringMember(json, "seed"));
+  if (!seed) fault("seed", "is not a decimal number from 0 to 18446744073709551615");
+  record.seed = *seed;
+  record.createdUtc = stringMember(json, "created_utc");
+  if (!utcTimestampForm(record.createdUtc)) {
+    fault("created_utc", "is not a time of the form YYYY-MM-DDThh:mm:ssZ");
+  }
+  record.user = stringMember(json, "user");
+  record.settingsText = stringMember(json, "settings");
+  checkSettingsText(record.settingsText);
+  readOptions(json, record);
+  readListing(json, record);
+  readCounts(json, record);
+  readRedcap(json, record);
   return record;
 }
 

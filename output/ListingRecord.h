@@ -35,7 +35,11 @@ struct RecordInputs {
   bool redcapConcealed = false;
 };
 
-/// A record as read back from its file.
+/// The newest record format this program reads and defines.
+inline constexpr int kNewestRecordFormat = 2;
+
+/// A record as read back from its file: every member the record's format version defines, each
+/// of its form, none twice and no other.
 struct ListingRecord {
   /// 1 for the records of 1.1.0; 2 since the REDCap pair members and the guarded CSV form.
   int formatVersion = 1;
@@ -53,13 +57,17 @@ struct ListingRecord {
   uint64_t bytes = 0;
   std::string sha256;
   std::vector<std::pair<std::string, int>> counts;
-  std::optional<std::string> redcapField;   // "redcap": {"field"}, a REDCap table's
-  std::optional<std::string> redcapTable;   // "redcap": {"table"}: production or development
-  std::optional<std::string> pairedSha256;  // "redcap": {"paired_sha256"}: the other table's
-  bool redcapConcealed = false;             // "redcap": {"concealed": true}
+  std::optional<std::string> redcapField;  // "redcap": {"field"}, a REDCap table's
+  /// Format version 2: "redcap": {"table": "production" or "development", "paired_sha256": the
+  /// SHA-256 of the other table of the pair}.
+  std::optional<std::string> redcapTable;
+  std::optional<std::string> redcapPairedSha256;
+  /// Format version 2: "redcap": {"concealed": true} for a concealed table.
+  bool redcapConcealed = false;
 };
 
-/// A record that cannot be used; member names the member at fault ("" for the JSON itself).
+/// A record that cannot be used; member names the member at fault ("" for the record as a
+/// whole: its JSON, its size).
 struct RecordFormatError {
   std::string member;
   std::string reason;
@@ -79,7 +87,11 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
                               const std::string& listingSha256, const std::string& createdUtc,
                               const std::string& user);
 
-/// Parses a record's text; raises RecordFormatError naming the first member at fault.
+/// Parses a record's text; raises RecordFormatError naming the first member at fault: a member
+/// of the wrong form or type, one that appears twice (at any depth), one that the record's
+/// format version does not define, a format version above kNewestRecordFormat ("made by a
+/// newer Sortilex"), or more members than any record holds (refused before the record is
+/// built, so reading stays linear in its size).
 ListingRecord parseListingRecord(const std::string& json);
 
 /// The current time as "YYYY-MM-DDThh:mm:ssZ", and the login name of the process's user.

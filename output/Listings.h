@@ -36,6 +36,10 @@ class TextListing : public ListingSink {
   void newRow() override;
   void blockEnd(int blockNumber, bool lastBlock) override;
   void beginStratum(int stratum, const std::string& label) override;
+  /// Lines (CR LF ended) written at the top, before the title; none by default.
+  void setHeading(std::string lines);
+  /// The study title and an empty line at the top, after the heading; none when empty.
+  void setTitle(std::string_view title);
 
  private:
   void moveTo(int column);
@@ -48,13 +52,20 @@ class TextListing : public ListingSink {
   std::string m_line;           // the current line, without its CR LF
   std::string m_separatorLine;  // the "=" line closing a block, with its CR LF
   int m_position = 1;           // character position of the next character on the current line
+  std::string m_heading;        // written before the first line, then cleared
+  std::string m_title;          // with its empty line, likewise
 };
 
 /// The HTML page, one table per block; codes and names escaped.
 class HtmlListing : public ListingSink {
  public:
   HtmlListing(std::ostream& out, bool tableBorder, int16_t cellSpacing);
-  /// Writes the head line and the first table opening line.
+  /// Whole HTML lines (CR LF included) that begin() writes after the head line; none by
+  /// default.
+  void setHeading(std::string lines);
+  /// The study title as an escaped <h1> line after the heading; none when empty.
+  void setTitle(std::string_view title);
+  /// Writes the head line, the heading and title when set, and the first table opening line.
   void begin();
   void blockStart(int blockNumber) override;
   void cell(int column, std::string_view code, std::string_view groupName) override;
@@ -73,6 +84,8 @@ class HtmlListing : public ListingSink {
   std::ostream& m_out;
   std::string m_tableOpening;  // with its CR LF
   std::string m_line;          // reused for each cell line
+  std::string m_heading;       // whole lines, CR LF included
+  std::string m_title;         // the <h1> line, or empty
   bool m_tableDue = false;     // a table opening is owed before the next cell or the page end
   bool m_pageClosed = false;
 };

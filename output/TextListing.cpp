@@ -1,6 +1,7 @@
 #include "output/Listings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "util/SortilexError.h"
 #include "util/Utf8.h"
@@ -67,7 +68,22 @@ void TextListing::write(std::string_view text) {
   m_position += utf8Length(text);
 }
 
+void TextListing::setHeading(std::string lines) { m_heading = std::move(lines); }
+
+void TextListing::setTitle(std::string_view title) {
+  m_title.clear();
+  if (title.empty()) return;
+  m_title.assign(title).append(kLineEnd).append(kLineEnd);
+}
+
 void TextListing::endLine() {
+  // The heading and title go before the first line, which every rendering starts with.
+  if (!m_heading.empty() || !m_title.empty()) {
+    m_out.write(m_heading.data(), static_cast<std::streamsize>(m_heading.size()));
+    m_out.write(m_title.data(), static_cast<std::streamsize>(m_title.size()));
+    m_heading.clear();
+    m_title.clear();
+  }
   m_line.append(kLineEnd);
   m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
   m_line.clear();

@@ -10,6 +10,7 @@
 #include "settings/TextDecoding.h"
 #include "strata/Strata.h"
 #include "util/AtomicFile.h"
+#include "util/EscapedText.h"
 #include "util/FileRead.h"
 #include "util/Lines.h"
 #include "util/SortilexError.h"
@@ -41,6 +42,10 @@ constexpr std::string_view kHeaderRecord = "[Record: 0-Off, 1-On]";
 // The last section, after the seed, strata and group codes sections (or in their place):
 // whether a balance report goes beside every listing file.
 constexpr std::string_view kHeaderReport = "[Report: 0-Off, 1-On]";
+// After the report section (or in its place): the study's title, then whether lists are
+// blinded; each only when set.
+constexpr std::string_view kHeaderStudyTitle = "[Study title]";
+constexpr std::string_view kHeaderBlinding = "[Blinding: 0-Off, 1-On]";
 // The strata section after the seed section, and the group codes section after it.
 constexpr std::string_view kHeaderStrata = "[Strata: number of factors (0 - 8)]";
 constexpr std::string_view kHeaderFactor =
@@ -49,6 +54,8 @@ constexpr std::string_view kHeaderFactor =
     "each level]";
 constexpr std::string_view kHeaderGroupCodes =
     "[REDCap group codes: one line for each distinct group name]";
+// After every other section: the field REDCap's allocation tables fill.
+constexpr std::string_view kHeaderRedcapField = "[REDCap randomisation field]";
 
 constexpr float kLoadedSigLevel = 0.05f;
 
@@ -61,6 +68,7 @@ class LineReader {
   std::string_view next() {
     const auto line = nextLine(m_text, m_pos);
     if (!line) throw inputPastEndError(kReadSource);
+    ++m_lines;
     return *line;
   }
 
@@ -68,10 +76,13 @@ class LineReader {
 
   /// Offset of the first byte not yet handed out.
   size_t position() const { return m_pos; }
+  /// The number of lines handed out.
+  size_t lines() const { return m_lines; }
 
  private:
   std::string_view m_text;
   size_t m_pos = 0;
+  size_t m_lines = 0;
 };
 
 /// A 32-bit value line that must name one of the values first to last of an enumeration.
@@ -88,12 +99,6 @@ bool headerFollows(std::string_view text, const LineReader& lines, std::string_v
   return line && *line == header;
 }
 
-/// A count line of the strata section: a whole number from first to last, else Invalid
-/// property value.
-int32_t readCountLine(LineReader& lines, int32_t first, int32_t last) {
-  return readEnumLine(lines, first, last);
-}
-
 /// The distinct texts of some lines, in order of first occurrence.
 std::vector<std::string> distinctLines(const std::vector<std::string>& lines) {
   std::vector<std::string> distinct;
@@ -105,56 +110,260 @@ std::vector<std::string> distinctLines(const std::vector<std::string>& lines) {
   return distinct;
 }
 
-/// Skips the strata and group codes sections' raw lines after the seed section, so that they
-/// count for the choice of the encoding too. Equal bytes are equal names in either encoding, so
-/// the distinct group names are counted on the raw lines. A count that cannot be read leaves
-/// the rest in: the reader then stops at the same line.
-void skipStrataSections(std::string_view bytes, LineReader& raw, int16_t groups) {
-  if (!headerFollows(bytes, raw, kHeaderStrata)) return;
-  raw.skip();
-  const int32_t factors = readCountLine(raw, 0, kMaxFactors);
-  for (int32_t f = 0; f < factors; ++f) {
-    for (int line = 1; line <= 4; ++line) raw.skip();
-    const int32_t levels = readCountLine(raw, kMinLevels, kMaxLevels);
-    for (int32_t line = 0; line < 2 * levels; ++line) raw.skip();
-  }
-  if (!headerFollows(bytes, raw, kHeaderGroupCodes)) return;
-  // The group names are lines 4 to 3 + G of the file.
-  LineReader names(bytes);
-  for (int line = 1; line <= 3; ++line) names.skip();
-  std::vector<std::string> rows;
-  for (int16_t row = 0; row < groups; ++row) rows.emplace_back(names.next());
-  raw.skip();
-  for (size_t g = 0; g < distinctLines(rows).size(); ++g) raw.skip();
+/// A refusal in a section after the value lines, naming the section and the value as read
+/// (escaped, and cut short when long).
+[[noreturn]] void sectionFault(std::string_view section, std::string_view value,
+                               const std::string& what) {
+  constexpr size_t kShown = 60;
+  std::string shown = escapedText(value.substr(0, kShown));
+  if (value.size() > kShown) shown += "...";
+  throw SortilexError(std::string(section) + ": \"" + shown + "\" " + what,
+                      kErrInvalidPropertyValue, kReadSource);
 }
 
-/// The bytes of the lines the reader uses, 19 + G of them with G from line 2, so that the lines
-/// after them play no part, not even in telling UTF-8 from the code page. Line ends and digits
-/// are the same bytes in both. When line 2 gives no G, or the file is shorter, everything is
-/// kept: the reader then stops with the same error at the same line.
-std::string_view usedBytes(std::string_view bytes) {
+/// A count line of a section: digits only, first to last.
+int32_t sectionCount(LineReader& lines, std::string_view section, int32_t first, int32_t last,
+                     const std::string& what) {
+  const std::string_view line = lines.next();
+  int32_t value = 0;
+  bool digits = !line.empty() && line.size() <= 9;
+  for (const char c : line) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) value = value * 10 + (c - '0');
+  }
+  if (!digits || value < first || value > last) {
+    sectionFault(
+        section, line,
+        "is not " + what + " (" + std::to_string(first) + " to " + std::to_string(last) + ")");
+  }
+  return value;
+}
+
+/// A 0 or 1 line of a section.
+bool sectionSwitch(LineReader& lines, std::string_view section, const std::string& what) {
+  const std::string_view line = lines.next();
+  if (line != "0" && line != "1") sectionFault(section, line, "is not " + what + " (0 or 1)");
+  return line == "1";
+}
+
+/// A name line of a section: no control character, as for the group names.
+std::string sectionText(LineReader& lines, std::string_view section, const std::string& what) {
+  const std::string_view line = lines.next();
+  if (hasControlCharacter(line))
+    sectionFault(section, line, "holds a control character (" + what + ")");
+  return std::string(line);
+}
+
+/// A code line of a section: empty (the default) or a REDCap choice code.
+std::string sectionCode(LineReader& lines, std::string_view section, const std::string& what) {
+  const std::string_view code = lines.next();
+  if (!code.empty() && !isRedcapChoiceCode(code)) {
+    sectionFault(section, code, "is no whole number or short text (" + what + ")");
+  }
+  return std::string(code);
+}
+
+/// What the sections after the value lines hold; a section that is absent leaves its defaults.
+struct SectionValues {
+  std::optional<uint64_t> seed;
+  bool records = true;
+  Stratification strata;
+  std::vector<std::string> groupCodes;
+  bool reports = true;
+  std::string studyTitle;
+  bool blinded = false;
+  std::string redcapField;
+};
+
+/// What a section's reader needs beside its lines: the group names, for the one code per
+/// distinct name.
+struct SectionContext {
+  const std::vector<std::string>& groupNames;
+  SectionValues& values;
+};
+
+void readSeedSection(LineReader& lines, SectionContext& context) {
+  const std::string_view seedLine = lines.next();
+  if (!seedLine.empty()) {
+    context.values.seed = parseListSeed(seedLine);
+    if (!context.values.seed) {
+      sectionFault(kHeaderSeed, seedLine, "is not a seed (0 to 18446744073709551615)");
+    }
+  }
+  lines.skip();  // the record header
+  context.values.records = sectionSwitch(lines, kHeaderRecord, "a record choice");
+}
+
+/// The counts in range (0 to 8 factors, 2 to 50 levels each, at most 1000 strata), marks 0 or
+/// 1, names without control characters, codes that are whole numbers or short texts. Whether
+/// the names and field names make a usable stratification is the generation's check, which
+/// names the one at fault.
+void readStrataSection(LineReader& lines, SectionContext& context) {
+  Stratification& strata = context.values.strata;
+  const int32_t factors = sectionCount(lines, kHeaderStrata, 0, kMaxFactors, "a number of factors");
+  int64_t strataCount = 1;
+  for (int32_t f = 1; f <= factors; ++f) {
+    const std::string which = "factor " + std::to_string(f);
+    lines.skip();  // the factor header
+    StratumFactor factor;
+    factor.name = sectionText(lines, kHeaderStrata, "the name of " + which);
+    factor.fieldName = sectionText(lines, kHeaderStrata, "the REDCap field name of " + which);
+    factor.dataAccessGroup =
+        sectionSwitch(lines, kHeaderStrata, "a data access group mark of " + which);
+    const int32_t levels = sectionCount(lines, kHeaderStrata, kMinLevels, kMaxLevels,
+                                        "a number of levels of " + which);
+    strataCount *= levels;
+    if (strataCount > kMaxStrata) {
+      sectionFault(
+          kHeaderStrata, std::to_string(levels),
+          "levels of " + which + " make more than " + std::to_string(kMaxStrata) + " strata");
+    }
+    for (int32_t l = 1; l <= levels; ++l) {
+      const std::string level = "level " + std::to_string(l) + " of " + which;
+      StratumLevel entry;
+      entry.name = sectionText(lines, kHeaderStrata, "the name of " + level);
+      entry.code = sectionCode(lines, kHeaderStrata, "the code of " + level);
+      factor.levels.push_back(std::move(entry));
+    }
+    strata.factors.push_back(std::move(factor));
+  }
+}
+
+void readGroupCodesSection(LineReader& lines, SectionContext& context) {
+  const size_t distinct = distinctLines(context.groupNames).size();
+  for (size_t g = 0; g < distinct; ++g) {
+    context.values.groupCodes.push_back(
+        sectionCode(lines, kHeaderGroupCodes, "the REDCap code of group " + std::to_string(g + 1)));
+  }
+}
+
+void readReportSection(LineReader& lines, SectionContext& context) {
+  context.values.reports = sectionSwitch(lines, kHeaderReport, "a report choice");
+}
+
+void readStudyTitleSection(LineReader& lines, SectionContext& context) {
+  context.values.studyTitle = sectionText(lines, kHeaderStudyTitle, "the study title");
+}
+
+void readBlindingSection(LineReader& lines, SectionContext& context) {
+  context.values.blinded = sectionSwitch(lines, kHeaderBlinding, "a blinding choice");
+}
+
+void readRedcapFieldSection(LineReader& lines, SectionContext& context) {
+  const std::string_view field = lines.next();
+  // The export checks the name itself and says where to change it; a file carries only a name
+  // REDCap could have.
+  if (!field.empty() && !isRedcapFieldName(field)) {
+    sectionFault(kHeaderRedcapField, field, "is no REDCap field name");
+  }
+  context.values.redcapField = std::string(field);
+}
+
+void applySeedSection(const SectionValues& values, SettingsApplyTarget& target) {
+  target.setListSeed(values.seed);
+  target.setWriteRecords(values.records);
+}
+void applyStrataSection(const SectionValues& values, SettingsApplyTarget& target) {
+  target.setStratification(values.strata);
+}
+void applyGroupCodesSection(const SectionValues& values, SettingsApplyTarget& target) {
+  target.setGroupCodes(values.groupCodes);
+}
+void applyReportSection(const SectionValues& values, SettingsApplyTarget& target) {
+  target.setWriteReports(values.reports);
+}
+void applyStudyTitleSection(const SectionValues& values, SettingsApplyTarget& target) {
+  target.setStudyTitle(values.studyTitle);
+}
+void applyBlindingSection(const SectionValues& values, SettingsApplyTarget& target) {
+  target.setBlinded(values.blinded);
+}
+void applyRedcapFieldSection(const SectionValues& values, SettingsApplyTarget& target) {
+  target.setRedcapField(values.redcapField);
+}
+
+/// The sections after the 19 + G value lines, in the one order they may stand in, each at most
+/// once. A new section gets its row here (and its header in kKnownHeaders below).
+struct Section {
+  std::string_view header;
+  void (*read)(LineReader&, SectionContext&);
+  void (*apply)(const SectionValues&, SettingsApplyTarget&);
+};
+constexpr Section kSections[] = {
+    {kHeaderSeed, readSeedSection, applySeedSection},
+    {kHeaderStrata, readStrataSection, applyStrataSection},
+    {kHeaderGroupCodes, readGroupCodesSection, applyGroupCodesSection},
+    {kHeaderReport, readReportSection, applyReportSection},
+    {kHeaderStudyTitle, readStudyTitleSection, applyStudyTitleSection},
+    {kHeaderBlinding, readBlindingSection, applyBlindingSection},
+    {kHeaderRedcapField, readRedcapFieldSection, applyRedcapFieldSection},
+};
+// Headers that, found anywhere after the sections read, mean a section out of its place.
+constexpr std::string_view kKnownHeaders[] = {
+    kHeaderSeed,       kHeaderRecord,     kHeaderStrata,  kHeaderGroupCodes,
+    kHeaderReport,     kHeaderStudyTitle, kHeaderBlinding, kHeaderRedcapField};
+
+/// Reads the sections that follow, in order; each is applied whole once read, when a target is
+/// given (an absent one applies its defaults). One that fails leaves it and all after
+/// unapplied.
+void readSections(std::string_view text, LineReader& lines,
+                  const std::vector<std::string>& groupNames, SettingsApplyTarget* target) {
+  SectionValues values;
+  SectionContext context{groupNames, values};
+  for (const Section& section : kSections) {
+    if (headerFollows(text, lines, section.header)) {
+      lines.skip();
+      section.read(lines, context);
+    }
+    if (target) section.apply(values, *target);
+  }
+}
+
+/// A known header in the lines after the sections stands out of its place: refused by name,
+/// rather than ignored (the unknown lines there are ignored, as they always were).
+void refuseMisplacedSections(std::string_view rest, size_t firstLine) {
+  size_t pos = 0;
+  size_t number = firstLine;
+  while (const auto line = nextLine(rest, pos)) {
+    for (const std::string_view header : kKnownHeaders) {
+      if (*line == header) {
+        throw SortilexError(
+            std::string(header) + ": stands out of its place (line " + std::to_string(number) +
+                "); the sections follow the value lines in this order, each once: " +
+                std::string(kHeaderSeed) + " with " + std::string(kHeaderRecord) + ", " +
+                std::string(kHeaderStrata) + ", " + std::string(kHeaderGroupCodes) + ", " +
+                std::string(kHeaderReport) + ", " + std::string(kHeaderStudyTitle) + ", " +
+                std::string(kHeaderBlinding) + ", " + std::string(kHeaderRedcapField),
+            kErrInvalidPropertyValue, kReadSource);
+      }
+    }
+    ++number;
+  }
+}
+
+/// The bytes of the lines the reader uses, 19 + G of them with G from line 2 and the sections
+/// after them, so that the lines after these play no part, not even in telling UTF-8 from the
+/// code page. Line ends, digits and headers are the same bytes in both, and equal bytes are
+/// equal names in either encoding. When line 2 gives no G, or the file is shorter, or a section
+/// cannot be read, everything is kept: the reader then stops with the same error at the same
+/// line.
+std::string_view usedBytes(std::string_view bytes, size_t* usedLines = nullptr) {
   LineReader raw(bytes);
+  size_t count = 0;
   try {
     raw.skip();
     const int16_t groups = readInt16(raw.next(), kReadSource);
     if (groups < 2 || groups > 16) return bytes;
-    for (int line = 3; line <= 19 + groups; ++line) raw.skip();
-    // The seed section's lines are used too when it stands there.
-    size_t pos = raw.position();
-    const auto header = nextLine(bytes, pos);
-    if (header && *header == kHeaderSeed) {
-      for (int line = 1; line <= 4; ++line) raw.skip();
-      skipStrataSections(bytes, raw, groups);
-    }
-    pos = raw.position();
-    const auto report = nextLine(bytes, pos);
-    if (report && *report == kHeaderReport) {
-      raw.skip();
-      raw.skip();
-    }
+    raw.skip();
+    std::vector<std::string> names;
+    for (int16_t row = 0; row < groups; ++row) names.emplace_back(raw.next());
+    for (int line = 4 + groups; line <= 19 + groups; ++line) raw.skip();
+    readSections(bytes, raw, names, nullptr);
+    count = raw.lines();
   } catch (const SortilexError&) {
     return bytes;
   }
+  if (usedLines) *usedLines = count;
   return bytes.substr(0, raw.position());
 }
 
@@ -175,56 +384,6 @@ void putTextLine(std::string& out, std::string_view text) {
         kErrInvalidPropertyValue, kWriteSource);
   }
   putLine(out, text);
-}
-
-/// A name line of the strata section: no control character, as for the group names.
-std::string textLine(LineReader& lines, const std::string& what) {
-  const std::string_view line = lines.next();
-  if (hasControlCharacter(line)) {
-    throw SortilexError("Invalid property value (" + what + " holds a control character)",
-                        kErrInvalidPropertyValue, kReadSource);
-  }
-  return std::string(line);
-}
-
-/// The strata section from its header on: the counts in range (0 to 8 factors, 2 to 50 levels
-/// each, at most 1000 strata), marks 0 or 1, names without control characters, codes that are
-/// whole numbers or short texts. Whether the names and field names make a usable
-/// stratification is the generation's check, which names the one at fault.
-Stratification readStrataSection(LineReader& lines) {
-  lines.skip();
-  Stratification strata;
-  const int32_t factors = readCountLine(lines, 0, kMaxFactors);
-  int64_t strataCount = 1;
-  for (int32_t f = 1; f <= factors; ++f) {
-    const std::string which = "factor " + std::to_string(f);
-    lines.skip();
-    StratumFactor factor;
-    factor.name = textLine(lines, "the name of " + which);
-    factor.fieldName = textLine(lines, "the REDCap field name of " + which);
-    factor.dataAccessGroup = readCountLine(lines, 0, 1) == 1;
-    const int32_t levels = readCountLine(lines, kMinLevels, kMaxLevels);
-    strataCount *= levels;
-    if (strataCount > kMaxStrata) {
-      throw SortilexError("Invalid property value (the factors make more than " +
-                              std::to_string(kMaxStrata) + " strata)",
-                          kErrInvalidPropertyValue, kReadSource);
-    }
-    for (int32_t l = 1; l <= levels; ++l) {
-      const std::string level = "level " + std::to_string(l) + " of " + which;
-      StratumLevel entry;
-      entry.name = textLine(lines, "the name of " + level);
-      entry.code = textLine(lines, "the code of " + level);
-      if (!entry.code.empty() && !isRedcapChoiceCode(entry.code)) {
-        throw SortilexError(
-            "Invalid property value (the code of " + level + " is no whole number or short text)",
-            kErrInvalidPropertyValue, kReadSource);
-      }
-      factor.levels.push_back(std::move(entry));
-    }
-    strata.factors.push_back(std::move(factor));
-  }
-  return strata;
 }
 
 }  // namespace
@@ -295,6 +454,18 @@ std::string settingsFileText(const SettingsFileValues& values) {
     putLine(out, kHeaderReport);
     putNumber(out, 0);
   }
+  if (!values.studyTitle.empty()) {
+    putLine(out, kHeaderStudyTitle);
+    putTextLine(out, values.studyTitle);
+  }
+  if (values.blinded) {
+    putLine(out, kHeaderBlinding);
+    putNumber(out, 1);
+  }
+  if (!values.redcapField.empty()) {
+    putLine(out, kHeaderRedcapField);
+    putTextLine(out, values.redcapField);
+  }
   return out;
 }
 
@@ -305,17 +476,23 @@ void writeSettingsFile(const std::string& path, const SettingsFileValues& values
       kWriteSource);
 }
 
+// A settings file needs at most 35 lines; reading stops at a bound far above any real one.
+// What lies beyond the bound is never reached, as lines after the last value line never are.
+constexpr size_t kMaxSettingsBytes = size_t{64} << 20;
+
 void readSettingsFile(const std::string& path, SettingsApplyTarget& target) {
   if (path.empty()) return;
-  // A settings file needs at most 35 lines; reading stops at a bound far above any real one.
-  // What lies beyond the bound is never reached, as lines after the last value line never are.
-  constexpr size_t kMaxSettingsBytes = size_t{64} << 20;
-  const std::string bytes = readFileBytes(path, kMaxSettingsBytes, kReadSource);
-  applySettingsText(bytes, target);
+  applySettingsText(readFileBytes(path, kMaxSettingsBytes, kReadSource), target);
+}
+
+void readSettingsDescriptor(int fd, SettingsApplyTarget& target) {
+  applySettingsText(readDescriptorBytes(fd, kMaxSettingsBytes, kReadSource), target);
 }
 
 void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
-  const std::string text = decodeSettingsText(usedBytes(bytes));
+  size_t usedLines = 0;
+  const std::string_view used = usedBytes(bytes, &usedLines);
+  const std::string text = decodeSettingsText(used);
   LineReader lines(text);
 
   lines.skip();
@@ -360,78 +537,37 @@ void applySettingsText(const std::string& bytes, SettingsApplyTarget& target) {
   if (output < 0 || output > 2) throw invalidPropertyValueError(kReadSource);
   target.clickOutputItem(output);
 
-  std::optional<uint64_t> seed;
-  bool records = true;
-  size_t next = lines.position();
-  const auto header = nextLine(text, next);
-  if (header && *header == kHeaderSeed) {
-    lines.skip();
-    const std::string_view seedLine = lines.next();
-    if (!seedLine.empty()) {
-      seed = parseListSeed(seedLine);
-      if (!seed) throw invalidPropertyValueError(kReadSource);
-    }
-    lines.skip();
-    const std::string_view recordLine = lines.next();
-    if (recordLine != "0" && recordLine != "1") throw invalidPropertyValueError(kReadSource);
-    records = recordLine == "1";
-  }
-  target.setListSeed(seed);
-  target.setWriteRecords(records);
-
-  // Each section is applied whole once read; one that fails leaves it and all after unapplied.
-  const bool strataSection =
-      header && *header == kHeaderSeed && headerFollows(text, lines, kHeaderStrata);
-  target.setStratification(strataSection ? readStrataSection(lines) : Stratification{});
-  std::vector<std::string> groupCodes;
-  if (strataSection && headerFollows(text, lines, kHeaderGroupCodes)) {
-    lines.skip();
-    const size_t distinct = distinctLines(names).size();
-    for (size_t g = 0; g < distinct; ++g) {
-      const std::string_view code = lines.next();
-      if (!code.empty() && !isRedcapChoiceCode(code)) {
-        throw SortilexError("Invalid property value (the REDCap code of group " +
-                                std::to_string(g + 1) + " is no whole number or short text)",
-                            kErrInvalidPropertyValue, kReadSource);
-      }
-      groupCodes.emplace_back(code);
-    }
-  }
-  target.setGroupCodes(groupCodes);
-
-  bool reports = true;
-  if (headerFollows(text, lines, kHeaderReport)) {
-    lines.skip();
-    const std::string_view reportLine = lines.next();
-    if (reportLine != "0" && reportLine != "1") throw invalidPropertyValueError(kReadSource);
-    reports = reportLine == "1";
-  }
-  target.setWriteReports(reports);
+  readSections(text, lines, names, &target);
+  // What follows the sections is never read, but a section header there is a section out of
+  // its place; header lines are ASCII, the same bytes in either encoding.
+  refuseMisplacedSections(std::string_view(bytes).substr(used.size()), usedLines + 1);
 
   target.setSigLevel(kLoadedSigLevel);
 }
 
-void SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
+bool SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
                   MessageSink& messages) {
   try {
     writeSettingsFile(FileNameStr, values);
   } catch (const SortilexError& error) {
     messages.showMessage(errorReportText(error));
-    return;
+    return false;
   }
   if (Announce) messages.showMessage(kMsgSettingsSaved);
+  return true;
 }
 
-void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
+bool SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
                  MessageSink& messages) {
-  if (FileNameStr.empty()) return;
+  if (FileNameStr.empty()) return false;
   try {
     readSettingsFile(FileNameStr, target);
   } catch (const SortilexError& error) {
     messages.showMessage(errorReportText(error));
-    return;
+    return false;
   }
   if (Announce) messages.showMessage(kMsgSettingsLoaded);
+  return true;
 }
 
 int16_t PlainSettingsModel::numberOfGroups() const { return m_settings.NumberOfGroups; }
@@ -497,6 +633,13 @@ void PlainSettingsModel::setGroupCodes(const std::vector<std::string>& codes) {
   m_settings.GroupCodes = codes;
 }
 
+void PlainSettingsModel::setRedcapField(const std::string& field) {
+  m_settings.RedcapField = field;
+}
+void PlainSettingsModel::setStudyTitle(const std::string& title) { m_settings.StudyTitle = title; }
+
+void PlainSettingsModel::setBlinded(bool on) { m_settings.Blinded = on; }
+
 SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& settings) {
   SettingsFileValues values;
   values.numberOfGroups = settings.NumberOfGroups;
@@ -514,6 +657,9 @@ SettingsFileValues PlainSettingsModel::valuesOf(const RandomizationSettings& set
   values.writeReports = settings.WriteReports;
   values.strata = settings.Strata;
   values.groupCodes = settings.GroupCodes;
+  values.redcapField = settings.RedcapField;
+  values.studyTitle = settings.StudyTitle;
+  values.blinded = settings.Blinded;
   return values;
 }
 

@@ -46,6 +46,12 @@ class SettingsApplyTarget {
   /// its section was read.
   virtual void setStratification(const Stratification& strata) = 0;
   virtual void setGroupCodes(const std::vector<std::string>& codes) = 0;
+  /// The REDCap randomisation field section, the last of all; "" without it.
+  virtual void setRedcapField(const std::string& /*field*/) {}
+  /// The study title and blinding sections after the report section; a file without them gives
+  /// no title and blinding off.
+  virtual void setStudyTitle(const std::string& title) = 0;
+  virtual void setBlinded(bool on) = 0;
 };
 
 /// What the writer stores, taken from the main window (names as shown in the grid) and the
@@ -66,14 +72,20 @@ struct SettingsFileValues {
   bool writeReports = true;
   Stratification strata;
   std::vector<std::string> groupCodes;  // per distinct group name; empty ones are defaults
+  std::string redcapField;              // the REDCap randomisation field; empty: none
+  std::string studyTitle;
+  bool blinded = false;
 };
 
 /// The settings file's text, 19 + G lines each ended by CR LF, then the seed section when the
 /// seed or the record choice differs from its default or a strata section follows, then the
 /// strata section when there are factors or group codes, then the group codes section when a
-/// code is given. A factor or level name, field name or code that holds a line break raises
-/// Invalid property value as a group name does. A name or block size text that holds a
-/// line break raises Invalid property value (380): it cannot be stored in one line.
+/// code is given, the report section when reports are off, then the study title section when
+/// there is a title, the blinding section when blinding is on, and last the REDCap
+/// randomisation field section when a field is given. A factor or level name, field name or
+/// code that holds a line break raises Invalid property value as a group name does. A name or
+/// block size text that holds a line break raises Invalid property value (380): it cannot be
+/// stored in one line.
 std::string settingsFileText(const SettingsFileValues& values);
 
 /// Writes the file atomically; raises SortilexError on failure (the earlier file stays).
@@ -84,15 +96,18 @@ void writeSettingsFile(const std::string& path, const SettingsFileValues& values
 /// path does nothing.
 void readSettingsFile(const std::string& path, SettingsApplyTarget& target);
 
+/// As readSettingsFile, from an open descriptor such as standard input, with the same bound.
+void readSettingsDescriptor(int fd, SettingsApplyTarget& target);
+
 /// Applies the text of a settings file (bytes as stored: UTF-8, or Windows-1252 when not valid
 /// UTF-8); the same rules as readSettingsFile.
 void applySettingsText(const std::string& bytes, SettingsApplyTarget& target);
 
 /// The commands: catch every error, show the error report through messages, and announce
-/// success when asked.
-void SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
+/// success when asked. True when the file was written or read whole.
+bool SaveSettings(const std::string& FileNameStr, bool Announce, const SettingsFileValues& values,
                   MessageSink& messages);
-void SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
+bool SetSettings(const std::string& FileNameStr, bool Announce, SettingsApplyTarget& target,
                  MessageSink& messages);
 
 /// The one model of the window's values, which the main window shows and the command-line tool
@@ -118,6 +133,9 @@ class PlainSettingsModel : public SettingsApplyTarget {
   void setWriteReports(bool on) override;
   void setStratification(const Stratification& strata) override;
   void setGroupCodes(const std::vector<std::string>& codes) override;
+  void setRedcapField(const std::string& field) override;
+  void setStudyTitle(const std::string& title) override;
+  void setBlinded(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   const RandomizationSettings& settings() const { return m_settings; }

@@ -52,18 +52,28 @@ std::string csvRecord(const std::vector<std::string>& fields) {
   return line;
 }
 
+std::string csvTextRecord(const std::vector<std::string>& texts, CsvForm form) {
+  std::string line;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    if (k > 0) line += ',';
+    appendCsvText(line, texts[k], form);
+  }
+  line += "\r\n";
+  return line;
+}
+
 void writeCsvListing(std::ostream& out, const RandomList& list, const Stratification& strata,
                      CsvForm form) {
-  std::string text;
+  std::vector<std::string> header;
   if (strata.stratified()) {
-    text += "stratum";
-    for (const StratumFactor& factor : strata.factors) {
-      text += ',';
-      appendCsvText(text, factor.name, form);
-    }
-    text += ',';
+    header.push_back("stratum");
+    for (const StratumFactor& factor : strata.factors) header.push_back(factor.name);
   }
-  text += "block,block_size,position,subject,code,group_number,group\r\n";
+  for (const char* name :
+       {"block", "block_size", "position", "subject", "code", "group_number", "group"}) {
+    header.push_back(name);
+  }
+  std::string text = csvTextRecord(header, form);
   forEachSubjectRow(list, [&](const SubjectRow& row) {
     if (strata.stratified()) {
       text += std::to_string(row.stratum);

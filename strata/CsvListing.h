@@ -31,6 +31,9 @@ void appendCsvText(std::string& line, std::string_view text, CsvForm form = CsvF
 
 /// One record: the fields joined by commas, ended by CR LF.
 std::string csvRecord(const std::vector<std::string>& fields);
+/// One record of text fields (appendCsvText in the form given), ended by CR LF: a header that
+/// holds names.
+std::string csvTextRecord(const std::vector<std::string>& texts, CsvForm form = CsvForm::Guarded);
 
 /// The CSV listing: UTF-8 without byte order mark, CR LF, a header and one row per subject in
 /// list order. Columns: "stratum" and one per factor (headed by its name, holding the level's

@@ -35,6 +35,44 @@ std::string groupCode(const RedcapCodes& codes, int groupNumber) {
   return std::to_string(groupNumber);
 }
 
+std::optional<std::string> groupCodesProblem(const Stratification& strata,
+                                             const std::vector<std::string>& groupNames,
+                                             const std::vector<std::string>& groupCodes) {
+  std::vector<std::string> fields;
+  for (const StratumFactor& factor : strata.factors) {
+    if (factor.dataAccessGroup || factor.fieldName.empty()) continue;
+    for (const std::string& field : fields) {
+      if (field == factor.fieldName) {
+        return "The REDCap field name " + quoted(field) + " is used twice.";
+      }
+    }
+    fields.push_back(factor.fieldName);
+  }
+  if (groupCodes.size() > groupNames.size()) {
+    return "There are " + std::to_string(groupCodes.size()) + " group codes for " +
+           std::to_string(groupNames.size()) + " distinct group names.";
+  }
+  for (size_t g = 0; g < groupCodes.size(); ++g) {
+    const std::string& code = groupCodes[g];
+    if (!code.empty() && !isRedcapChoiceCode(code)) {
+      return "The code " + quoted(code) + " of group " + quoted(groupNames[g]) +
+             " is no REDCap choice code: a whole number, or up to 100 letters, digits and "
+             "underscores.";
+    }
+  }
+  const RedcapCodes codes{"", groupCodes};
+  for (size_t g = 0; g < groupNames.size(); ++g) {
+    for (size_t h = 0; h < g; ++h) {
+      const std::string code = groupCode(codes, static_cast<int>(g) + 1);
+      if (code == groupCode(codes, static_cast<int>(h) + 1)) {
+        return "Groups " + quoted(groupNames[h]) + " and " + quoted(groupNames[g]) +
+               " have the same code " + quoted(code) + ".";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> randomisationFieldProblem(std::string_view field) {
   if (!isRedcapFieldName(field)) {
     return "The randomisation field name " + quoted(field) +
@@ -56,7 +94,6 @@ std::optional<std::string> redcapTablesProblem(const Stratification& strata,
   if (std::optional<std::string> problem = randomisationFieldProblem(codes.randomisationField)) {
     return problem;
   }
-  std::vector<std::string> fields{codes.randomisationField};
   for (const StratumFactor& factor : strata.factors) {
     if (factor.dataAccessGroup) {
       if (std::optional<std::string> problem = dataAccessGroupCodesProblem(factor)) return problem;
@@ -65,35 +102,11 @@ std::optional<std::string> redcapTablesProblem(const Stratification& strata,
     if (factor.fieldName.empty()) {
       return "Factor " + quoted(factor.name) + " needs its REDCap field name.";
     }
-    for (const std::string& field : fields) {
-      if (field == factor.fieldName) {
-        return "The REDCap field name " + quoted(field) + " is used twice.";
-      }
-    }
-    fields.push_back(factor.fieldName);
-  }
-  if (codes.groupCodes.size() > groupNames.size()) {
-    return "There are " + std::to_string(codes.groupCodes.size()) + " group codes for " +
-           std::to_string(groupNames.size()) + " distinct group names.";
-  }
-  for (size_t g = 0; g < codes.groupCodes.size(); ++g) {
-    const std::string& code = codes.groupCodes[g];
-    if (!code.empty() && !isRedcapChoiceCode(code)) {
-      return "The code " + quoted(code) + " of group " + quoted(groupNames[g]) +
-             " is no REDCap choice code: a whole number, or up to 100 letters, digits and "
-             "underscores.";
+    if (factor.fieldName == codes.randomisationField) {
+      return "The REDCap field name " + quoted(factor.fieldName) + " is used twice.";
     }
   }
-  for (size_t g = 0; g < groupNames.size(); ++g) {
-    for (size_t h = 0; h < g; ++h) {
-      const std::string code = groupCode(codes, static_cast<int>(g) + 1);
-      if (code == groupCode(codes, static_cast<int>(h) + 1)) {
-        return "Groups " + quoted(groupNames[h]) + " and " + quoted(groupNames[g]) +
-               " have the same code " + quoted(code) + ".";
-      }
-    }
-  }
-  return std::nullopt;
+  return groupCodesProblem(strata, groupNames, codes.groupCodes);
 }
 
 std::optional<std::string> randomizationNumbersProblem(const RandomList& list) {

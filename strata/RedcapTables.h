@@ -31,16 +31,24 @@ struct RedcapCodes {
 /// The code of distinct group number n (1-based) as the tables write it.
 std::string groupCode(const RedcapCodes& codes, int groupNumber);
 
+/// The first fault of the codes that any list keeps in its settings, whether it becomes a
+/// listing or REDCap tables: a factor field name used twice, more group codes than distinct
+/// group names, a group code that is no REDCap choice code, two groups with one code (a
+/// default counted as the group's number). nullopt when there is none.
+std::optional<std::string> groupCodesProblem(const Stratification& strata,
+                                             const std::vector<std::string>& groupNames,
+                                             const std::vector<std::string>& groupCodes);
+
 /// The refusal of a randomisation field name, naming it: not a REDCap field name, or one of
 /// REDCap's own; nullopt for a usable one.
 std::optional<std::string> randomisationFieldProblem(std::string_view field);
 
 /// The first reason why the tables cannot be made, naming the bad field name or code, or
 /// nullopt when they can: the factors' own problems (strataProblem), the randomisation field's
-/// name, a factor other than the data access group without a field name, a data access group
-/// with a level left on its default code (REDCap's IDs are the project's own numbers), a field
-/// name used twice, more group codes than distinct group names, a code that is no REDCap choice
-/// code, and two groups with the same code.
+/// name (randomisationFieldProblem), a factor other than the data access group without a field
+/// name, a data access group with a level left on its default code (REDCap's IDs are the
+/// project's own numbers), a factor's field name equal to the randomisation field, and
+/// groupCodesProblem.
 std::optional<std::string> redcapTablesProblem(const Stratification& strata,
                                                const std::vector<std::string>& groupNames,
                                                const RedcapCodes& codes);

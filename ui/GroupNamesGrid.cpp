@@ -1,6 +1,8 @@
 #include "ui/GroupNamesGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -11,6 +13,22 @@ namespace sortilex {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+/// Hands the grid's key presses to a handler first; true from it takes the key.
+class KeyFilter : public QObject {
+ public:
+  KeyFilter(QObject* parent, std::function<bool(QKeyEvent*)> handler)
+      : QObject(parent), m_handler(std::move(handler)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && m_handler(static_cast<QKeyEvent*>(e))) return true;
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  std::function<bool(QKeyEvent*)> m_handler;
+};
 
 }  // namespace
 
@@ -36,6 +54,26 @@ GroupNamesGrid::GroupNamesGrid(QTableWidget* grid, FocusLineEdit* tempTxt,
   QObject::connect(m_tempTxt, &QLineEdit::textChanged, m_tempTxt,
                    [this](const QString&) { TempTxt_Change(); });
   m_tempTxt->onGotFocus = [this] { m_tempTxt->selectAll(); };
+  m_grid->installEventFilter(new KeyFilter(m_grid, [this](QKeyEvent* e) { return keyInGrid(e); }));
+}
+
+bool GroupNamesGrid::keyInGrid(QKeyEvent* e) {
+  // The grid's cells are edited in the box above it: F2 and typing move there, as a click on
+  // the cell does, and what was typed goes on to the box (replacing the name, all selected).
+  const bool f2 = e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier;
+  const bool typing =
+      !e->text().isEmpty() && e->text().at(0).isPrint() &&
+      !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (!f2 && !typing) return false;
+  gridClicked();
+  if (f2) {
+    m_tempTxt->end(false);  // F2 edits the name as it stands
+  } else {
+    QKeyEvent forwarded(QEvent::KeyPress, e->key(), e->modifiers(), e->text(), e->isAutoRepeat(),
+                        static_cast<ushort>(e->count()));
+    QApplication::sendEvent(m_tempTxt, &forwarded);
+  }
+  return true;
 }
 
 void GroupNamesGrid::makeRowItems(int row) {

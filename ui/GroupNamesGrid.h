@@ -5,6 +5,7 @@
 
 #include "settings/SettingsFile.h"
 
+class QKeyEvent;
 class QTableWidget;
 
 namespace sortilex {
@@ -42,6 +43,7 @@ class GroupNamesGrid {
  private:
   void currentCellChanged(int row, int column);
   void gridClicked();
+  bool keyInGrid(QKeyEvent* e);
   void TempTxt_Change();
   void writeCell(int row, int column, const std::string& text);
   void makeRowItems(int row);

@@ -4,18 +4,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
 
 #include "engine/ListSeed.h"
 #include "engine/SampleSize.h"
@@ -32,9 +38,11 @@
 #include "uibase/FocusMark.h"
 #include "uibase/Mnemonics.h"
 #include "uibase/PointerShape.h"
+#include "uibase/RecentFiles.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
 #include "uibase/ValueScrollBar.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 
@@ -47,14 +55,29 @@ QAction* menuItem(QMenu* menu, const QString& objectName, const char* caption) {
   return action;
 }
 
+constexpr const char* kTitle = "Randomization Main";
+constexpr const char* kMsgNoRandomisationField =
+    "please enter the REDCap randomisation field on the Strata tab of the Options";
+
+/// The one settings file a drag brings, or an empty text.
+QString droppedSettingsFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().front();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  return path.endsWith(QStringLiteral(".stg"), Qt::CaseInsensitive) ? path : QString();
+}
+
 }  // namespace
 
 Form1::Form1(PlatformServices& services, QWidget* parent)
     : QMainWindow(parent), m_services(services) {
   setObjectName("Form1");
   setFont(layoutFont());
-  setWindowTitle("Randomization Main");
+  setWindowTitle(kTitle);
+  setAcceptDrops(true);
   CMDialog.defaultExtension = "htm";
+  m_recent = std::make_unique<RecentFiles>(m_services.folders.recentListPath);
 
   auto* client = new QWidget(this);
   client->setObjectName("client");
@@ -68,6 +91,8 @@ Form1::Form1(PlatformServices& services, QWidget* parent)
   nameControlsForAccessibility(this);
 
   m_names = std::make_unique<GroupNamesGrid>(GroupNameGrid, TempTxt, m_model);
+  // After the grid's own handling, which writes the name into the model.
+  connect(TempTxt, &QLineEdit::textChanged, this, [this] { updateTitle(); });
   m_destinations = std::make_unique<OutputDestinations>(m_settings, m_services, CMDialog, this);
   m_generate = std::make_unique<GenerateCommand>(
       m_model, m_options, *m_destinations, m_services, m_alphaNumChars, this,
@@ -145,6 +170,7 @@ void Form1::buildControls(QWidget* client) {
   SaveExitChk = new QCheckBox("Save settings on &exit", client);
   SaveExitChk->setObjectName("SaveExitChk");
   SaveExitChk->setChecked(true);
+  showFocusClearly(SaveExitChk);
   placeTwips(SaveExitChk, 240, 2280, 1935, 255);
 
   cmdGenerate = new QPushButton("&Generate Random List", client);
@@ -182,6 +208,12 @@ void Form1::buildMenus() {
     mnuFile[i] = menuItem(file, QString("mnuFile%1").arg(i), fileItems[i]);
     connect(mnuFile[i], &QAction::triggered, this, [this, i] { mnuFile_Click(i); });
   }
+  mnuFile[0]->setShortcut(QKeySequence::Open);
+  mnuFile[1]->setShortcut(QKeySequence::Save);
+  // Some platforms (Windows among them) name no key for Quit: Ctrl+Q there too.
+  mnuFile[3]->setShortcut(QKeySequence(QKeySequence::Quit).isEmpty()
+                              ? QKeySequence(Qt::CTRL | Qt::Key_Q)
+                              : QKeySequence(QKeySequence::Quit));
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("mnu1");
@@ -192,6 +224,10 @@ void Form1::buildMenus() {
   }
   mnuView[1]->setEnabled(false);
   // After Save Settings, so the older items keep their places and indices.
+  mnuRecent = new QMenu("Recen&t Settings", file);
+  mnuRecent->setObjectName("mnuRecent");
+  file->insertMenu(mnuFile[2], mnuRecent);
+  fillRecentMenu();
   mnuVerify = new QAction("&Verify Listing...", file);
   mnuVerify->setObjectName("mnuVerify");
   file->insertAction(mnuFile[2], mnuVerify);
@@ -199,7 +235,7 @@ void Form1::buildMenus() {
   mnuExportRedcap = new QAction("Export &REDCap Tables...", file);
   mnuExportRedcap->setObjectName("mnuExportRedcap");
   file->insertAction(mnuFile[2], mnuExportRedcap);
-  connect(mnuExportRedcap, &QAction::triggered, this, [this] { m_generate->exportRedcapTables(); });
+  connect(mnuExportRedcap, &QAction::triggered, this, [this] { mnuExportRedcap_Click(); });
 
   QMenu* sequence = menuBar()->addMenu("&Sequence");
   sequence->setObjectName("mnu2");
@@ -220,7 +256,7 @@ void Form1::buildMenus() {
   mnuReport = menuItem(sequence, "mnuReport", "&Report of Last List");
   mnuReport->setEnabled(false);
   connect(mnuReport, &QAction::triggered, this, [this] { mnuReport_Click(); });
-  connect(mnuSequence[2], &QAction::triggered, this, [this] { m_generate->mnuSequence_Click(2); });
+  connect(mnuSequence[2], &QAction::triggered, this, [this] { cmdGenerate_Click(); });
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("mnu3");
@@ -229,6 +265,33 @@ void Form1::buildMenus() {
     mnuHelp[i] = menuItem(help, QString("mnuHelp%1").arg(i), helpItems[i]);
     connect(mnuHelp[i], &QAction::triggered, this, [this, i] { mnuHelp_Click(i); });
   }
+  mnuHelp[0]->setShortcut(QKeySequence::HelpContents);
+}
+
+void Form1::fillRecentMenu() {
+  // Called from an item's own handler too: the old items go once that has returned.
+  for (QAction* old : mnuRecent->actions()) {
+    mnuRecent->removeAction(old);
+    old->deleteLater();
+  }
+  const QStringList paths = m_recent->paths();
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    QString name = QFileInfo(paths[i]).fileName();
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* item = mnuRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+    item->setObjectName(QStringLiteral("mnuRecent%1").arg(i));
+    item->setToolTip(paths[i]);
+    item->setStatusTip(paths[i]);
+    const QString path = paths[i];
+    connect(item, &QAction::triggered, this, [this, path] {
+      // A file gone since is reported once and leaves the list.
+      if (!openSettingsFile(path.toStdString(), true) && !QFileInfo::exists(path)) {
+        m_recent->remove(path);
+        fillRecentMenu();
+      }
+    });
+  }
+  mnuRecent->setEnabled(!paths.isEmpty());
 }
 
 void Form1::installMenuKeys() { new MenuBarKeys(this, menuBar()); }
@@ -262,6 +325,18 @@ void Form1::closeEvent(QCloseEvent* e) {
   e->accept();  // closing is never refused
 }
 
+void Form1::dragEnterEvent(QDragEnterEvent* e) {
+  if (!droppedSettingsFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* e) {
+  const QString path = droppedSettingsFile(e->mimeData());
+  if (path.isEmpty()) return;
+  e->acceptProposedAction();
+  // After the drop has ended, so that an error report does not hold up the program it came from.
+  QTimer::singleShot(0, this, [this, path] { openSettingsFile(path.toStdString(), false); });
+}
+
 void Form1::keyPressEvent(QKeyEvent* e) {
   // Enter that no control used presses the default button, as in a dialog.
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == 0) {
@@ -283,12 +358,14 @@ void Form1::nogHsb_Change() {
   nogLbl->setText(QString::number(nogHsb->value()));
   m_model.setNumberOfGroups(static_cast<int16_t>(nogHsb->value()));
   m_names->SetGroups();
+  updateTitle();
 }
 
 void Form1::SampSizeTxt_Change() {
   m_model.setSampleSizeText(SampSizeTxt->text().toStdString());
   // A number too large to hold still enables the item, whose command then says why.
   mnuView[1]->setEnabled(m_settings.SampleSize != 0 || m_model.sampleSizeOutOfRange());
+  updateTitle();
 }
 
 void Form1::SampSizeTxt_GotFocus() { SampSizeTxt->selectAll(); }
@@ -300,7 +377,7 @@ void Form1::mnuFile_Click(int Index) {
       break;
     case 1: {
       const std::string path = GetSaveAsFile(CMDialog, m_services.fileDialogs, this);
-      if (!path.empty()) SaveSettings(path, true);
+      if (!path.empty() && SaveSettings(path, true)) settingsFileInUse(path);
       break;
     }
     case 3:
@@ -324,12 +401,14 @@ void Form1::mnuView_Click(int Index) {
   frmOptions dialog(m_options, m_settings, m_services, this);
   dialog.run();
   showDefaultPointer();
+  updateTitle();
 }
 
 void Form1::mnuOutput_Click(int Index) {
   for (QAction* item : mnuOutput) item->setChecked(false);
   if (Index >= 0 && Index < 3) mnuOutput[Index]->setChecked(true);
   m_model.clickOutputItem(static_cast<int16_t>(Index));
+  updateTitle();
 }
 
 void Form1::mnuHelp_Click(int Index) {
@@ -341,14 +420,26 @@ void Form1::mnuHelp_Click(int Index) {
   }
 }
 
-void Form1::cmdGenerate_Click() { m_generate->mnuSequence_Click(2); }
+void Form1::cmdGenerate_Click() {
+  m_generate->mnuSequence_Click(2);
+  updateTitle();  // the options dialog may have changed what a save writes
+}
+
+void Form1::mnuExportRedcap_Click() {
+  if (m_settings.RedcapField.empty()) {
+    m_services.messages.showMessage(kMsgNoRandomisationField);
+    return;
+  }
+  m_generate->exportRedcapTables();
+  updateTitle();
+}
 
 void Form1::buildStatusLine() {
   lblSeed = new QLabel(this);
   lblSeed->setObjectName("lblSeed");
   lblSeed->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   lblSeed->setAccessibleName("Seed of the last list");
-  cmdCopySeed = new QPushButton("Copy S&eed", this);
+  cmdCopySeed = new QPushButton("&Copy Seed", this);
   cmdCopySeed->setObjectName("cmdCopySeed");
   cmdCopySeed->setEnabled(false);
   cmdCopySeed->setAutoDefault(false);
@@ -367,6 +458,8 @@ void Form1::buildStatusLine() {
 void Form1::showListSeed(uint64_t seed) {
   m_lastSeed = seed;
   lblSeed->setText(QString::fromStdString("Seed of the last list: " + listSeedText(seed)));
+  // A screen reader reads the name, not the text: the name carries the seed.
+  lblSeed->setAccessibleName(lblSeed->text());
   cmdCopySeed->setEnabled(true);
 }
 
@@ -375,7 +468,7 @@ void Form1::mnuReport_Click() {
 }
 
 void Form1::cmdCopySeed_Click() {
-  if (m_lastSeed) m_services.clipboard.CopyToClipboard(listSeedText(*m_lastSeed));
+  if (m_lastSeed) m_services.clipboard.copyItem(listSeedText(*m_lastSeed), ClipboardItem::Seed);
 }
 
 void Form1::mnuVerify_Click() {
@@ -393,15 +486,50 @@ void Form1::mnuVerify_Click() {
 }
 
 void Form1::LoadSettings() {
-  SetSettings(GetSettingsFile(CMDialog, m_services.fileDialogs, this), true);
+  const std::string path = GetSettingsFile(CMDialog, m_services.fileDialogs, this);
+  if (!path.empty()) openSettingsFile(path, true);
 }
 
-void Form1::SaveSettings(const std::string& FileNameStr, bool Announce) {
-  sortilex::SaveSettings(FileNameStr, Announce, settingsValues(), m_services.messages);
+bool Form1::SaveSettings(const std::string& FileNameStr, bool Announce) {
+  return sortilex::SaveSettings(FileNameStr, Announce, settingsValues(), m_services.messages);
 }
 
-void Form1::SetSettings(const std::string& FileNameStr, bool Announce) {
-  sortilex::SetSettings(FileNameStr, Announce, *this, m_services.messages);
+bool Form1::SetSettings(const std::string& FileNameStr, bool Announce) {
+  return sortilex::SetSettings(FileNameStr, Announce, *this, m_services.messages);
+}
+
+bool Form1::openSettingsFile(const std::string& path, bool announce) {
+  if (!SetSettings(path, announce)) return false;
+  settingsFileInUse(path);
+  return true;
+}
+
+void Form1::settingsFileInUse(const std::string& path) {
+  m_settingsFile = path;
+  m_savedText = settingsText();
+  m_recent->add(path);
+  fillRecentMenu();
+  updateTitle();
+}
+
+std::string Form1::settingsText() const {
+  try {
+    return settingsFileText(settingsValues());
+  } catch (const SortilexError&) {
+    return {};  // a name no file can hold: never what was saved
+  }
+}
+
+void Form1::updateTitle() {
+  if (m_settingsFile.empty()) {
+    setWindowTitle(kTitle);
+    setWindowModified(false);
+    return;
+  }
+  setWindowTitle(QString::fromUtf8(kTitle) + QStringLiteral(" - ") +
+                 QFileInfo(QString::fromStdString(m_settingsFile)).fileName() +
+                 QStringLiteral("[*]"));
+  setWindowModified(settingsText() != m_savedText);
 }
 
 SettingsFileValues Form1::settingsValues() const {
@@ -427,5 +555,8 @@ void Form1::setWriteRecords(bool on) { m_model.setWriteRecords(on); }
 void Form1::setWriteReports(bool on) { m_model.setWriteReports(on); }
 void Form1::setStratification(const Stratification& strata) { m_model.setStratification(strata); }
 void Form1::setGroupCodes(const std::vector<std::string>& codes) { m_model.setGroupCodes(codes); }
+void Form1::setRedcapField(const std::string& field) { m_model.setRedcapField(field); }
+void Form1::setStudyTitle(const std::string& title) { m_model.setStudyTitle(title); }
+void Form1::setBlinded(bool on) { m_model.setBlinded(on); }
 
 }  // namespace sortilex

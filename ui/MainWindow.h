@@ -11,6 +11,8 @@
 #include "uibase/PlatformServices.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -22,6 +24,7 @@ class QTableWidget;
 namespace sortilex {
 
 class FocusLineEdit;
+class RecentFiles;
 class GenerateCommand;
 class GroupNamesGrid;
 class OutputDestinations;
@@ -53,8 +56,13 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
 
   // Settings commands.
   void LoadSettings();
-  void SaveSettings(const std::string& FileNameStr, bool Announce);
-  void SetSettings(const std::string& FileNameStr, bool Announce);
+  bool SaveSettings(const std::string& FileNameStr, bool Announce);
+  bool SetSettings(const std::string& FileNameStr, bool Announce);
+  /// Loads a settings file the user named (File menu, the command line, a drop on the window):
+  /// on success the title names it and it heads File > Recent Settings. True when read whole.
+  bool openSettingsFile(const std::string& path, bool announce);
+  /// File > Export REDCap Tables: refused at once, before any dialog, without a field.
+  void mnuExportRedcap_Click();
   SettingsFileValues settingsValues() const;
 
   // SettingsApplyTarget: the reader's values go through the controls above.
@@ -75,6 +83,9 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void setWriteReports(bool on) override;
   void setStratification(const Stratification& strata) override;
   void setGroupCodes(const std::vector<std::string>& codes) override;
+  void setRedcapField(const std::string& field) override;
+  void setStudyTitle(const std::string& title) override;
+  void setBlinded(bool on) override;
 
   RandomizationSettings& settings() { return m_settings; }
   OptionsState& options() { return m_options; }
@@ -88,6 +99,8 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void buildControls(QWidget* client);
@@ -98,6 +111,11 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   void Form_Unload();
   void exitSave();
   void SampSizeTxt_GotFocus();
+  /// The title names the settings file in use; "[*]" marks changes a save would write.
+  void updateTitle();
+  void settingsFileInUse(const std::string& path);
+  std::string settingsText() const;
+  void fillRecentMenu();
 
   PlatformServices& m_services;
   RandomizationSettings m_settings;
@@ -123,6 +141,10 @@ class Form1 : public QMainWindow, public SettingsApplyTarget {
   std::string m_lastReport;
   QAction* mnuExportRedcap = nullptr;
   std::optional<uint64_t> m_lastSeed;
+  std::string m_settingsFile;  // loaded or saved by the user; empty until then
+  std::string m_savedText;     // what that file holds, as this program would write it
+  QMenu* mnuRecent = nullptr;
+  std::unique_ptr<RecentFiles> m_recent;
 
   QAction* mnuFile[4] = {};
   QAction* mnuView[2] = {};

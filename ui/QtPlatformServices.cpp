@@ -69,13 +69,21 @@ std::optional<std::string> runDialog(QFileDialog& dlg, FileDialogState& state) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> QtMessageService::messageBox(const std::string& text,
+                                                          const std::string& caption,
+                                                          MessageIcon icon) {
+  auto box = std::make_unique<QMessageBox>(
+      icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, qs(caption),
+      QString(), QMessageBox::Ok, QApplication::activeWindow(), fixedDialogFlags());
+  box->setTextFormat(Qt::PlainText);
+  box->setText(qs(text));
+  new RestoreWhenMinimised(box.get());
+  return box;
+}
+
 void QtMessageService::showMessage(const std::string& text, const std::string& caption,
                                    MessageIcon icon) {
-  QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                  qs(caption), qs(text), QMessageBox::Ok, QApplication::activeWindow(),
-                  fixedDialogFlags());
-  new RestoreWhenMinimised(&box);
-  box.exec();
+  messageBox(text, caption, icon)->exec();
 }
 
 std::optional<std::string> QtFileDialogService::showOpen(FileDialogState& state, QWidget* parent) {
@@ -220,18 +228,27 @@ void QtShellService::OpenInBrowser(const std::string& path, QWidget* /*window*/)
 }
 
 bool QtClipboardService::CopyToClipboard(const std::string& text) {
+  return copyItem(text, ClipboardItem::List);
+}
+
+bool QtClipboardService::copyItem(const std::string& text, ClipboardItem item) {
   // setText replaces every format the clipboard held with the plain text.
   QGuiApplication::clipboard()->setText(qs(text));
   m_copied = qs(text);
-  if (!m_keeps()) m_messages.showMessage(kMsgClipboardOnlyWhileOpen);
+  m_item = item;
+  if (!m_keeps()) {
+    m_messages.showMessage(item == ClipboardItem::Seed ? kMsgSeedOnClipboardOnlyWhileOpen
+                                                       : kMsgClipboardOnlyWhileOpen);
+  }
   return true;
 }
 
 bool QtClipboardService::confirmExit(QWidget* window) {
-  // Only while the clipboard still holds our list: a later copy elsewhere replaced it anyway.
+  // Only while the clipboard still holds our text: a later copy elsewhere replaced it anyway.
   if (m_copied.isEmpty() || QGuiApplication::clipboard()->text() != m_copied || m_keeps())
     return true;
-  return m_ask(kAskCloseLosesClipboard, window);
+  return m_ask(m_item == ClipboardItem::Seed ? kAskCloseLosesSeed : kAskCloseLosesClipboard,
+               window);
 }
 
 QtClipboardService::Keeper QtClipboardService::systemKeeper() {
@@ -293,16 +310,21 @@ std::string extensionOfNameFilter(const std::string& nameFilter) {
 }
 
 std::string qtFilterFromPipes(const std::string& filter) {
+  // Qt separates a filter's patterns by blanks; ";" would make one pattern that matches nothing.
+  const auto blanks = [](std::string text) {
+    for (char& c : text)
+      if (c == ';') c = ' ';
+    return text;
+  };
   const auto parts = splitAt(filter, '|');
   std::string out;
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     const std::string desc(parts[i]);
-    std::string pattern(parts[i + 1]);
-    for (char& c : pattern)
-      if (c == ';') c = ' ';
+    const std::string pattern = blanks(std::string(parts[i + 1]));
     if (!out.empty()) out += ";;";
-    if (desc.find('(') != std::string::npos)
-      out += desc;
+    const size_t open = desc.rfind('(');
+    if (open != std::string::npos)
+      out += desc.substr(0, open) + blanks(desc.substr(open));
     else
       out += desc + " (" + pattern + ")";
   }
@@ -332,10 +354,38 @@ std::string programDataFile(const QString& program, const QString& name) {
 
 }  // namespace
 
-AppFolders appFoldersFor(const QString& program, bool programWritable, const QString& userFolder) {
+QStringList systemPrefixes() {
+  QStringList prefixes{QStringLiteral("/usr"), QStringLiteral("/usr/local")};
+#ifdef SORTILEX_INSTALL_PREFIX
+  const QString installed = QStringLiteral(SORTILEX_INSTALL_PREFIX);
+  if (!prefixes.contains(installed)) prefixes.prepend(installed);
+#endif
+  return prefixes;
+}
+
+bool isUnderSystemPrefix(const QString& folder, const QStringList& prefixes) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  for (const QString& prefix : prefixes) {
+    // The root as a prefix would hold every folder, a build folder too.
+    const QString cleaned = QDir::cleanPath(prefix);
+    if (cleaned.isEmpty() || cleaned == QStringLiteral("/")) continue;
+    const QString canonicalPrefix = QFileInfo(cleaned).canonicalFilePath();
+    for (const QString& f : {QDir::cleanPath(folder), canonical}) {
+      if (f.isEmpty()) continue;
+      for (const QString& p : {cleaned, canonicalPrefix}) {
+        if (!p.isEmpty() && (f == p || f.startsWith(p + QLatin1Char('/')))) return true;
+      }
+    }
+  }
+  return false;
+}
+
+AppFolders appFoldersFor(const QString& program, bool programWritable, const QString& userFolder,
+                         const QStringList& prefixes) {
   AppFolders f;
   f.programFolder = program.toStdString();
-  if (programWritable) {
+  // An installed program's folder is the system's, whoever may write to it.
+  if (programWritable && !isUnderSystemPrefix(program, prefixes)) {
     f.dataFolder = f.programFolder;
   } else {
     // The first start makes the per-user folder and gives it the start-up file with the
@@ -356,8 +406,10 @@ AppFolders appFoldersFor(const QString& program, bool programWritable, const QSt
 
 AppFolders qtAppFolders() {
   const QString program = QCoreApplication::applicationDirPath();
-  return appFoldersFor(program, folderWritable(program),
-                       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+  const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  AppFolders folders = appFoldersFor(program, folderWritable(program), user);
+  folders.recentListPath = (user + QStringLiteral("/recent.ini")).toStdString();
+  return folders;
 }
 
 }  // namespace sortilex

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "uibase/PlatformServices.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace sortilex {
@@ -15,6 +18,10 @@ namespace sortilex {
 class QtMessageService : public MessageService {
  public:
   void showMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  /// The box showMessage shows. Its text is plain: a message quotes listing lines, file names
+  /// and names as typed, which must not be read as markup.
+  static std::unique_ptr<QMessageBox> messageBox(const std::string& text,
+                                                 const std::string& caption, MessageIcon icon);
 };
 
 /// File dialogs through QFileDialog (Qt's own dialog, so it behaves the same everywhere).
@@ -65,6 +72,12 @@ inline constexpr const char* kMsgClipboardOnlyWhileOpen =
 inline constexpr const char* kAskCloseLosesClipboard =
     "The allocation list copied to the clipboard is lost when Sortilex closes, because no "
     "clipboard manager is running to keep it. Close Sortilex anyway?";
+inline constexpr const char* kMsgSeedOnClipboardOnlyWhileOpen =
+    "No clipboard manager is running on this desktop, so the seed stays on the clipboard only "
+    "while Sortilex is open. Paste it where it belongs before you close Sortilex.";
+inline constexpr const char* kAskCloseLosesSeed =
+    "The list seed copied to the clipboard is lost when Sortilex closes, because no clipboard "
+    "manager is running to keep it. Close Sortilex anyway?";
 
 /// The system clipboard; Qt reports no failure, so the copy always counts as done. Where the
 /// clipboard's contents live in the program that copied them (X11, Wayland) and nothing takes
@@ -80,6 +93,7 @@ class QtClipboardService : public ClipboardService {
                               Asker ask = questionBox())
       : m_messages(messages), m_keeps(std::move(keeps)), m_ask(std::move(ask)) {}
   bool CopyToClipboard(const std::string& text) override;
+  bool copyItem(const std::string& text, ClipboardItem item) override;
   bool confirmExit(QWidget* window) override;
 
   /// Windows and macOS keep the clipboard; on X11 Qt hands it at exit to a clipboard manager
@@ -91,7 +105,8 @@ class QtClipboardService : public ClipboardService {
   MessageService& m_messages;
   Keeper m_keeps;
   Asker m_ask;
-  QString m_copied;  // the list last copied, while it may still be on the clipboard
+  QString m_copied;  // the text last copied, while it may still be on the clipboard
+  ClipboardItem m_item = ClipboardItem::List;
 };
 
 /// Starts the first system information program found on PATH.
@@ -129,9 +144,19 @@ std::string extensionOfNameFilter(const std::string& nameFilter);
 /// The default start-up settings file shipped with the program (the starting values).
 inline constexpr const char* kDefaultStartupSettingsName = "default.stg";
 
+/// The prefixes under which an installed program lives: this build's install prefix, /usr and
+/// /usr/local.
+QStringList systemPrefixes();
+
+/// True when the folder lies under one of the prefixes (as written or once links are resolved).
+bool isUnderSystemPrefix(const QString& folder, const QStringList& prefixes = systemPrefixes());
+
 /// The program's folders for a program folder that is writable or not, with the per-user
 /// folder used when it is not (created, and given the default start-up file, at first start).
-AppFolders appFoldersFor(const QString& program, bool programWritable, const QString& userFolder);
+/// A program folder under a system prefix is never the data folder, even for a user who may
+/// write there (root).
+AppFolders appFoldersFor(const QString& program, bool programWritable, const QString& userFolder,
+                         const QStringList& prefixes = systemPrefixes());
 
 /// The program's folders for the running executable.
 AppFolders qtAppFolders();

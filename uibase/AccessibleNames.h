@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "uibase/Mnemonics.h"
@@ -11,11 +12,15 @@
 namespace sortilex {
 
 /// A control is what the keyboard can reach; the inner parts of a grid or a text view (their
-/// viewports, headers and view scroll bars) belong to it and are named through it.
+/// viewports, headers and view scroll bars) belong to it and are named through it. The controls
+/// on a scrolled page (a QScrollArea's widget) are controls of their own.
 inline bool isAccessibleControl(const QWidget* w) {
   if (w->focusPolicy() == Qt::NoFocus) return false;
-  for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+  for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    const auto* scrolled = qobject_cast<const QScrollArea*>(p);
+    if (scrolled && scrolled->widget() && scrolled->widget()->isAncestorOf(w)) continue;
     if (qobject_cast<const QAbstractScrollArea*>(p)) return false;
+  }
   return true;
 }
 

@@ -49,12 +49,19 @@ class ShellService {
   virtual void OpenInBrowser(const std::string& path, QWidget* window) = 0;
 };
 
+/// What a copy puts on the clipboard, for the texts that speak of it.
+enum class ClipboardItem { List, Seed };
+
 /// Replaces the clipboard's contents with plain text; false when the copy was aborted (after
 /// showing why).
 class ClipboardService {
  public:
   virtual ~ClipboardService() = default;
   virtual bool CopyToClipboard(const std::string& text) = 0;
+  /// The same copy, told what the text is.
+  virtual bool copyItem(const std::string& text, ClipboardItem /*item*/) {
+    return CopyToClipboard(text);
+  }
   /// Asked as the program closes: false keeps it open, when the user would rather paste a list
   /// the clipboard can hold only while the program runs.
   virtual bool confirmExit(QWidget* /*window*/) { return true; }
@@ -77,9 +84,10 @@ class WindowService {
 
 /// The program's folders.
 struct AppFolders {
-  std::string programFolder;  // where the executable lives
-  std::string dataFolder;     // programFolder when writable, else the per-user folder
-  std::string helpPagePath;   // randomization.htm beside the executable, else installed
+  std::string programFolder;   // where the executable lives
+  std::string dataFolder;      // programFolder when writable, else the per-user folder
+  std::string helpPagePath;    // randomization.htm beside the executable, else installed
+  std::string recentListPath;  // the per-user list of recent settings files; empty: not kept
 
   std::string startupSettingsPath() const { return dataFolder + "/saved.stg"; }
 };

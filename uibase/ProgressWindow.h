@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <memory>
 
@@ -15,6 +16,11 @@ class ProgressWindow : public WalkProgress {
  public:
   explicit ProgressWindow(QWidget* parent) : m_dialog(parent) {
     m_dialog.setObjectName("dlgProgress");
+    // The dialog's own bar has no name for a screen reader to say; the dialog owns this one.
+    auto* bar = new QProgressBar(&m_dialog);
+    bar->setObjectName("barProgress");
+    bar->setAccessibleName("Progress of the list");
+    m_dialog.setBar(bar);
     m_dialog.setWindowTitle("Sortilex");
     m_dialog.setLabelText("Generating the random list...");
     m_dialog.setCancelButtonText("&Cancel");

@@ -26,6 +26,11 @@ inline QFont layoutFont() {
   return font;
 }
 
+inline QRect twipsRect(int left, int top, int width, int height) {
+  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+               twipsToPixels(height));
+}
+
 /// Places a child widget at a twips rectangle of its parent.
 inline void placeTwips(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),

@@ -39,6 +39,10 @@ std::string readFileBytes(const std::string& path, size_t maxBytes, const char* 
   if (::fstat(fd, &st) != 0) throw fileAccessError(source, std::strerror(errno));
   refuseUnlessRegular(st, source);
 
+  return readDescriptorBytes(fd, maxBytes, source);
+}
+
+std::string readDescriptorBytes(int fd, size_t maxBytes, const char* source) {
   std::string bytes;
   char chunk[1 << 16];
   while (bytes.size() < maxBytes) {

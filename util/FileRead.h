@@ -11,4 +11,8 @@ namespace sortilex {
 /// (53) when it does not exist, Path/File access error (75) with the reason otherwise.
 std::string readFileBytes(const std::string& path, size_t maxBytes, const char* source);
 
+/// The bytes of an open descriptor (standard input, a pipe) up to its end, at most maxBytes of
+/// them; raises Path/File access error (75) with the reason when a read fails.
+std::string readDescriptorBytes(int fd, size_t maxBytes, const char* source);
+
 }  // namespace sortilex

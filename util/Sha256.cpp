@@ -2,22 +2,13 @@
 
 #include <openssl/evp.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace sortilex {
 
-std::string sha256Hex(std::string_view bytes) {
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-    // Only an exhausted memory makes the library fail here.
-    throw std::runtime_error("SHA-256 is unavailable");
-  }
+namespace {
+
+std::string hexOf(const unsigned char* digest, unsigned int length) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * length);
@@ -26,6 +17,43 @@ std::string sha256Hex(std::string_view bytes) {
     hex.push_back(kHex[digest[i] & 0x0F]);
   }
   return hex;
+}
+
+[[noreturn]] void unavailable() {
+  // Only an exhausted memory makes the library fail here.
+  throw std::runtime_error("SHA-256 is unavailable");
+}
+
+}  // namespace
+
+struct Sha256::Context {
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  ~Context() { EVP_MD_CTX_free(md); }
+};
+
+Sha256::Sha256() : m_context(std::make_unique<Context>()) {
+  if (!m_context->md || EVP_DigestInit_ex(m_context->md, EVP_sha256(), nullptr) != 1) {
+    unavailable();
+  }
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+  if (EVP_DigestUpdate(m_context->md, bytes.data(), bytes.size()) != 1) unavailable();
+}
+
+std::string Sha256::finishHex() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(m_context->md, digest, &length) != 1) unavailable();
+  return hexOf(digest, length);
+}
+
+std::string sha256Hex(std::string_view bytes) {
+  Sha256 hash;
+  hash.update(bytes);
+  return hash.finishHex();
 }
 
 }  // namespace sortilex

@@ -1,11 +1,12 @@
 #include "app/cli/CliArgs.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <string_view>
 
 #include "engine/ListSeed.h"
+#include "engine/Numbers.h"
 
 namespace sortilex {
 
@@ -30,7 +31,39 @@ std::optional<ListingFormat> parseFormat(std::string_view text) {
   return std::nullopt;
 }
 
-/// An option's value as typed; checked after parsing, with the tool's own messages.
+/// A validator whose refusal reads "--NAME must be ..." once CLI11 has put the name before it.
+CLI::Validator mustBe(std::function<bool(const std::string&)> accepts, std::string range) {
+  return CLI::Validator(
+      [accepts = std::move(accepts), range = std::move(range)](std::string& value) {
+        return accepts(value) ? std::string() : "must be " + range;
+      },
+      "");
+}
+
+CLI::Validator wholeNumber(uint64_t lo, uint64_t hi) {
+  return mustBe(
+      [lo, hi](const std::string& text) {
+        uint64_t value = 0;
+        return parseBounded(text, lo, hi, value);
+      },
+      std::to_string(lo) + " to " + std::to_string(hi));
+}
+
+/// The options dialog's bound on the level, read from the text as the level box reads it.
+const CLI::Validator kRunsTestLevel = mustBe(
+    [](const std::string& text) {
+      const double level = leadingNumberValue(text);
+      return level > 0.0 && level < 0.35;
+    },
+    "greater than 0 and less than 0.35");
+const CLI::Validator kListSeed =
+    mustBe([](const std::string& text) { return parseListSeed(text).has_value(); },
+           "a whole number from 0 to 18446744073709551615");
+const CLI::Validator kFormat =
+    mustBe([](const std::string& text) { return parseFormat(text).has_value(); },
+           "html, text, window, clipboard or csv");
+
+/// An option's value as typed; its validator has checked it by the time it is read.
 CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<std::string>& to) {
   return app
       .add_option_function<std::string>(
@@ -38,175 +71,269 @@ CLI::Option* textOption(CLI::App& app, const std::string& names, std::optional<s
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
-/// The first argument that looks like an option but names none of ours, for the usage message.
-std::string firstUnknownOption(const std::vector<std::string>& args) {
-  static const char* const kKnown[] = {
-      "-o",          "--output",    "--format",      "--columns", "--cell-spacing",
-      "--runs-test", "--seed",      "--border",      "--record",  "--no-record",
-      "--report",    "--no-report", "--report-json", "--field",   "--concealed"};
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg.size() < 2 || arg[0] != '-') continue;
-    const std::string name = arg.substr(0, arg.find('='));
-    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) return arg;
+/// The command line as CLI11 reads it: the list options of the top level, and one subcommand
+/// each with its own arguments and a step that turns them into options once parsed. A new
+/// subcommand is one more add...() call in the constructor.
+class CliParser {
+ public:
+  CliParser() {
+    m_app.set_help_flag();
+    m_app.allow_windows_style_options(false);
+    addListOptions();
+    addVerifyAndReport();
+    addRedcap();
+    addKeygen();
   }
-  return args.empty() ? std::string() : args.back();
-}
+
+  /// The text of the usage error, or empty when options holds what the command line asks.
+  std::string parse(const std::vector<std::string>& args, CliOptions& options) {
+    // CLI11 reads the arguments from the back.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+      m_app.parse(reversed);
+    } catch (const CLI::ValidationError& error) {
+      // "--columns: must be 1 to 10": the validator's text after the option's name.
+      std::string text = error.what();
+      const size_t colon = text.find(": ");
+      if (colon != std::string::npos) text.replace(colon, 2, " ");
+      return text;
+    } catch (const CLI::ArgumentMismatch& error) {
+      // "--seed: 1 required TEXT missing": the option's name comes first.
+      const std::string text = error.what();
+      return "option " + text.substr(0, text.find(':')) + " needs a value";
+    } catch (const CLI::ExtrasError&) {
+      return "unknown option " + firstUnknownOption(args);
+    } catch (const CLI::ParseError& error) {
+      return error.what();
+    }
+    if (std::string error = finishSigning(options); !error.empty()) return error;
+    for (const Subcommand& command : m_subcommands) {
+      if (command.app->parsed()) return command.finish(options);
+    }
+    return finishList(options);
+  }
+
+ private:
+  /// The first argument that looks like an option but names none of ours, for the message.
+  std::string firstUnknownOption(const std::vector<std::string>& args) const {
+    for (const std::string& arg : args) {
+      if (arg == "--") break;
+      if (arg.size() < 2 || arg[0] != '-') continue;
+      if (!knowsOption(arg.substr(0, arg.find('=')))) return arg;
+    }
+    return args.empty() ? std::string() : args.back();
+  }
+
+  bool knowsOption(const std::string& name) const {
+    // The top level's options, and those of the subcommand that was given.
+    std::vector<const CLI::App*> apps{&m_app};
+    for (const Subcommand& command : m_subcommands) {
+      if (command.app->parsed()) apps.push_back(command.app);
+    }
+    for (const CLI::App* app : apps) {
+      for (const CLI::Option* option : app->get_options()) {
+        if (option->check_name(name)) return true;
+      }
+    }
+    return false;
+  }
+
+  struct Subcommand {
+    CLI::App* app;
+    std::function<std::string(CliOptions&)> finish;
+  };
+
+  void addListOptions() {
+    textOption(m_app, "-o,--output", m_output);
+    textOption(m_app, "--format", m_format)->check(kFormat);
+    textOption(m_app, "--columns", m_columns)->check(wholeNumber(1, 10));
+    textOption(m_app, "--cell-spacing", m_cellSpacing)->check(wholeNumber(0, 5));
+    textOption(m_app, "--runs-test", m_level)->check(kRunsTestLevel);
+    textOption(m_app, "--seed", m_seed)->check(kListSeed);
+    textOption(m_app, "--field", m_field);
+    textOption(m_app, "--report-json", m_reportJson);
+    textOption(m_app, "--sign-key", m_signKey);
+    textOption(m_app, "--passphrase-file", m_passphraseFile);
+    m_app.add_flag("--border", m_border)->disable_flag_override();
+    m_app.add_flag("--record", m_recordOn)->disable_flag_override();
+    m_app.add_flag("--no-record", m_recordOff)->disable_flag_override();
+    m_app.add_flag("--report", m_reportOn)->disable_flag_override();
+    m_app.add_flag("--no-report", m_reportOff)->disable_flag_override();
+    m_app.add_flag("--concealed", m_concealed)->disable_flag_override();
+    m_app.add_option("SETTINGS", m_settings);
+  }
+
+  void addVerifyAndReport() {
+    CLI::App* verify = m_app.add_subcommand("verify", "checks a listing against its record");
+    m_verify = verify;
+    verify->add_option("LISTING", m_verifyArgs);
+    verify->add_option("--trust", m_trusted)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    m_subcommands.push_back({verify, [this](CliOptions& options) {
+                               options.command = CliCommand::Verify;
+                               return finishListingCommand("verify", m_verifyArgs, options);
+                             }});
+    CLI::App* report =
+        m_app.add_subcommand("report", "writes the balance report of a listing from its record");
+    m_report = report;
+    report->add_option("LISTING", m_reportArgs);
+    textOption(*report, "--report-json", m_reportCommandJson);
+    m_subcommands.push_back({report, [this](CliOptions& options) {
+                               options.command = CliCommand::Report;
+                               return finishListingCommand("report", m_reportArgs, options);
+                             }});
+  }
+
+  void addRedcap() {
+    CLI::App* redcap = m_app.add_subcommand("redcap", "writes the REDCap allocation tables");
+    // Its options are the tool's own; only the settings file is its.
+    redcap->fallthrough();
+    redcap->add_option("SETTINGS", m_redcapSettings);
+    m_subcommands.push_back(
+        {redcap, [this](CliOptions& options) { return finishRedcap(options); }});
+  }
+
+  void addKeygen() {
+    CLI::App* keygen = m_app.add_subcommand("keygen", "writes a key pair for signing records");
+    // -o NAME and --passphrase-file are the tool's own options.
+    keygen->fallthrough();
+    m_subcommands.push_back({keygen, [this](CliOptions& options) { return finishKeygen(options); }});
+  }
+
+  /// The signing options, whichever command they came with.
+  std::string finishSigning(CliOptions& options) {
+    if (m_signKey && m_signKey->empty()) return "option --sign-key needs a path";
+    if (m_passphraseFile && m_passphraseFile->empty()) {
+      return "option --passphrase-file needs a path";
+    }
+    if (m_passphraseFile) options.passphrasePath = *m_passphraseFile;
+    for (const std::string& key : m_trusted) {
+      if (key.empty()) return "option --trust needs a public key file";
+    }
+    if (!m_verify->parsed() && !m_trusted.empty()) return "--trust belongs to the verify command";
+    options.trustedKeys = m_trusted;
+    if (m_signKey) {
+      if (m_verify->parsed() || m_report->parsed()) {
+        return "--sign-key belongs to the list and redcap commands";
+      }
+      options.signKeyPath = *m_signKey;
+    }
+    return {};
+  }
+
+  std::string finishKeygen(CliOptions& options) const {
+    options.command = CliCommand::Keygen;
+    if (!m_output || m_output->empty() || *m_output == "-") {
+      return "keygen needs -o NAME, the start of the key files' names (NAME.key, NAME.pub)";
+    }
+    if (m_signKey || m_format || m_columns || m_cellSpacing || m_level || m_seed || m_field ||
+        m_reportJson || m_border || m_recordOn || m_recordOff || m_reportOn || m_reportOff ||
+        m_concealed || !m_settings.empty()) {
+      return "keygen takes only -o NAME and --passphrase-file PATH";
+    }
+    options.outputPath = *m_output;
+    return {};
+  }
+
+  std::string finishListingCommand(const std::string& name, const std::vector<std::string>& args,
+                                   CliOptions& options) const {
+    if (args.empty()) return name + " needs the listing file";
+    if (args.size() > 2) return name + " takes a listing file and at most a record";
+    if (args[0].empty()) return "the listing file name is empty";
+    options.listingPath = args[0];
+    if (args.size() == 2) options.recordPath = args[1];
+    if (m_reportCommandJson) {
+      if (m_reportCommandJson->empty()) return "option --report-json needs a path";
+      options.reportJsonPath = *m_reportCommandJson;
+    }
+    return {};
+  }
+
+  std::string finishRedcap(CliOptions& options) {
+    options.command = CliCommand::Redcap;
+    if (!m_output || m_output->empty() || *m_output == "-") {
+      return "redcap needs -o PREFIX, the start of the two tables' file names";
+    }
+    if (m_format) return "redcap writes CSV tables and takes no --format";
+    options.redcapField = m_field.value_or("");  // none: the settings file's field
+    m_field.reset();
+    options.redcapConcealed = m_concealed;
+    m_concealed = false;
+    m_settings.insert(m_settings.end(), m_redcapSettings.begin(), m_redcapSettings.end());
+    return finishList(options);
+  }
+
+  std::string finishList(CliOptions& options) const {
+    if (m_field) return "--field belongs to the redcap command";
+    if (m_concealed) return "--concealed belongs to the redcap command";
+    if (m_output) {
+      if (m_output->empty()) return "option --output needs a path";
+      options.outputPath = *m_output;
+    }
+    if (m_format) options.format = parseFormat(*m_format);
+    uint64_t number = 0;
+    if (m_columns && parseBounded(*m_columns, 1, 10, number)) {
+      options.columns = static_cast<int16_t>(number);
+    }
+    if (m_cellSpacing && parseBounded(*m_cellSpacing, 0, 5, number)) {
+      options.cellSpacing = static_cast<int16_t>(number);
+    }
+    options.runsTestLevel = m_level;
+    if (m_seed) options.seed = parseListSeed(*m_seed);
+    options.border = m_border;
+    if (m_recordOn && m_recordOff) return "--record and --no-record cannot both be given";
+    if (m_recordOn || m_recordOff) options.record = m_recordOn;
+    if (m_reportOn && m_reportOff) return "--report and --no-report cannot both be given";
+    if (m_reportOn || m_reportOff) options.report = m_reportOn;
+    if (m_reportJson) {
+      if (m_reportJson->empty()) return "option --report-json needs a path";
+      options.reportJsonPath = *m_reportJson;
+    }
+    if (m_settings.empty()) return "a settings file is needed";
+    if (m_settings.size() > 1) return "only one settings file can be given";
+    if (m_settings[0].empty()) return "the settings file name is empty";
+    options.settingsPath = m_settings[0];
+    return {};
+  }
+
+  CLI::App m_app{"sortilex-cli", "sortilex-cli"};
+  std::vector<Subcommand> m_subcommands;
+  std::optional<std::string> m_output, m_format, m_columns, m_cellSpacing, m_level, m_seed, m_field,
+      m_reportJson, m_reportCommandJson, m_signKey, m_passphraseFile;
+  CLI::App* m_verify = nullptr;
+  CLI::App* m_report = nullptr;
+  std::vector<std::string> m_trusted;
+  bool m_border = false, m_recordOn = false, m_recordOff = false, m_reportOn = false,
+       m_reportOff = false, m_concealed = false;
+  std::vector<std::string> m_settings, m_redcapSettings, m_verifyArgs, m_reportArgs;
+};
 
 }  // namespace
 
 CliParseResult parseCliArgs(const std::vector<std::string>& args) {
   CliParseResult result;
-  CliOptions& options = result.options;
-
   // --help and --version answer whatever else is on the line.
   for (const std::string& arg : args) {
     if (arg == "--") break;
-    if (arg == "--help") options.help = true;
-    if (arg == "--version") options.version = true;
+    if (arg == "--help" || arg == "-h") result.options.help = true;
+    if (arg == "--version") result.options.version = true;
   }
-  if (options.help || options.version) return result;
-
-  CLI::App app("sortilex-cli", "sortilex-cli");
-  app.set_help_flag();
-  app.allow_windows_style_options(false);
-  std::optional<std::string> output, format, columns, cellSpacing, level, seed, field;
-  textOption(app, "-o,--output", output);
-  textOption(app, "--format", format);
-  textOption(app, "--columns", columns);
-  textOption(app, "--cell-spacing", cellSpacing);
-  textOption(app, "--runs-test", level);
-  textOption(app, "--seed", seed);
-  std::optional<std::string> reportJson;
-  textOption(app, "--field", field);
-  textOption(app, "--report-json", reportJson);
-  bool border = false, record = false, noRecord = false, report = false, noReport = false;
-  app.add_flag("--border", border)->disable_flag_override();
-  app.add_flag("--record", record)->disable_flag_override();
-  app.add_flag("--no-record", noRecord)->disable_flag_override();
-  app.add_flag("--report", report)->disable_flag_override();
-  app.add_flag("--no-report", noReport)->disable_flag_override();
-  bool concealed = false;
-  app.add_flag("--concealed", concealed)->disable_flag_override();
-  std::vector<std::string> positional;
-  app.add_option("SETTINGS", positional);
-
-  CLI::App* verify = app.add_subcommand("verify", "checks a listing against its record");
-  std::vector<std::string> verifyArgs;
-  verify->add_option("LISTING", verifyArgs);
-  CLI::App* reportCommand =
-      app.add_subcommand("report", "writes the balance report of a listing from its record");
-  std::vector<std::string> reportArgs;
-  reportCommand->add_option("LISTING", reportArgs);
-  std::optional<std::string> reportCommandJson;
-  textOption(*reportCommand, "--report-json", reportCommandJson);
-  CLI::App* redcap = app.add_subcommand("redcap", "writes the REDCap allocation tables");
-  // Its options are the tool's own; only the settings file is its.
-  redcap->fallthrough();
-  std::vector<std::string> redcapArgs;
-  redcap->add_option("SETTINGS", redcapArgs);
-
-  // CLI11 reads the arguments from the back.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ArgumentMismatch& error) {
-    // "--seed: 1 required TEXT missing": the option's name comes first.
-    const std::string text = error.what();
-    result.error = "option " + text.substr(0, text.find(':')) + " needs a value";
-    return result;
-  } catch (const CLI::ExtrasError&) {
-    result.error = "unknown option " + firstUnknownOption(args);
-    return result;
-  } catch (const CLI::ParseError& error) {
-    result.error = error.what();
-    return result;
-  }
-  auto fail = [&result](std::string text) {
-    result.error = std::move(text);
-    return result;
-  };
-
-  if (verify->parsed() || reportCommand->parsed()) {
-    const bool isVerify = verify->parsed();
-    const std::vector<std::string>& rest = isVerify ? verifyArgs : reportArgs;
-    const std::string name = isVerify ? "verify" : "report";
-    options.command = isVerify ? CliCommand::Verify : CliCommand::Report;
-    if (rest.empty()) return fail(name + " needs the listing file");
-    if (rest.size() > 2) return fail(name + " takes a listing file and at most a record");
-    if (rest[0].empty()) return fail("the listing file name is empty");
-    options.listingPath = rest[0];
-    if (rest.size() == 2) options.recordPath = rest[1];
-    if (reportCommandJson) {
-      if (reportCommandJson->empty()) return fail("option --report-json needs a path");
-      options.reportJsonPath = *reportCommandJson;
-    }
-    return result;
-  }
-
-  if (*redcap) {
-    options.command = CliCommand::Redcap;
-    if (!field) return fail("redcap needs --field NAME, the randomisation field");
-    if (!output || output->empty() || *output == "-") {
-      return fail("redcap needs -o PREFIX, the start of the two tables' file names");
-    }
-    if (format) return fail("redcap writes CSV tables and takes no --format");
-    options.redcapField = *field;
-    options.redcapConcealed = concealed;
-    positional.insert(positional.end(), redcapArgs.begin(), redcapArgs.end());
-  } else if (field) {
-    return fail("--field belongs to the redcap command");
-  } else if (concealed) {
-    return fail("--concealed belongs to the redcap command");
-  }
-
-  uint64_t number = 0;
-  if (output) {
-    if (output->empty()) return fail("option --output needs a path");
-    options.outputPath = *output;
-  }
-  if (format) {
-    options.format = parseFormat(*format);
-    if (!options.format) return fail("--format must be html, text, window, clipboard or csv");
-  }
-  if (columns) {
-    if (!parseBounded(*columns, 1, 10, number)) return fail("--columns must be 1 to 10");
-    options.columns = static_cast<int16_t>(number);
-  }
-  if (cellSpacing) {
-    if (!parseBounded(*cellSpacing, 0, 5, number)) return fail("--cell-spacing must be 0 to 5");
-    options.cellSpacing = static_cast<int16_t>(number);
-  }
-  options.runsTestLevel = level;
-  if (seed) {
-    options.seed = parseListSeed(*seed);
-    if (!options.seed) return fail("--seed must be a whole number from 0 to 18446744073709551615");
-  }
-  options.border = border;
-  if (record && noRecord) return fail("--record and --no-record cannot both be given");
-  if (record || noRecord) options.record = record;
-  if (report && noReport) return fail("--report and --no-report cannot both be given");
-  if (report || noReport) options.report = report;
-  if (reportJson) {
-    if (reportJson->empty()) return fail("option --report-json needs a path");
-    options.reportJsonPath = *reportJson;
-  }
-
-  if (positional.empty()) return fail("a settings file is needed");
-  if (positional.size() > 1) return fail("only one settings file can be given");
-  if (positional[0].empty()) return fail("the settings file name is empty");
-  options.settingsPath = positional[0];
+  if (result.options.help || result.options.version) return result;
+  CliParser parser;
+  result.error = parser.parse(args, result.options);
   return result;
 }
 
 std::string cliUsageText() {
   return "Usage: sortilex-cli [options] SETTINGS.stg\n"
-         "       sortilex-cli verify LISTING [RECORD]\n"
+         "       sortilex-cli verify [--trust KEY.pub]... LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
-         "       sortilex-cli redcap SETTINGS.stg --field NAME -o PREFIX [--seed N]\n"
+         "       sortilex-cli redcap SETTINGS.stg [--field NAME] -o PREFIX [--seed N]\n"
          "                    [--concealed]\n"
-         "Writes a random allocation list for the settings file SETTINGS.stg, or checks that a\n"
-         "listing file is the list its record describes.\n"
+         "       sortilex-cli keygen -o NAME [--passphrase-file PATH]\n"
+         "Writes a random allocation list for the settings file SETTINGS.stg (\"-\": standard\n"
+         "input), or checks that a listing file is the list its record describes.\n"
          "\n"
          "  -o, --output PATH    where the list goes; \"-\" (the default) is standard output\n"
          "  --format KIND        html, text, window, clipboard or csv; by default from PATH's\n"
@@ -215,7 +342,8 @@ std::string cliUsageText() {
          "  --columns N          1 to 10 (default 6)\n"
          "  --cell-spacing N     0 to 5 (default 1)\n"
          "  --border             table border on\n"
-         "  --runs-test LEVEL    apply the runs test at LEVEL; the report goes to standard error\n"
+         "  --runs-test LEVEL    apply the runs test at LEVEL, greater than 0 and less than\n"
+         "                       0.35; the report goes to standard error\n"
          "  --seed N             the list seed, 0 to 18446744073709551615: the same seed,\n"
          "                       settings file, options and generator version give the same\n"
          "                       list byte for byte; without it (and without a seed in the\n"
@@ -229,23 +357,38 @@ std::string cliUsageText() {
          "                       predictability report, beside a listing file; by default as\n"
          "                       the settings file says (on when it says nothing)\n"
          "  --report-json PATH   the report's figures as JSON (\"-\": standard output)\n"
-         "  --help, --version\n"
+         "  --sign-key KEY       sign every record written (PATH.record.json.minisig) with the\n"
+         "                       secret key file KEY, made by keygen or minisign\n"
+         "  --passphrase-file PATH\n"
+         "                       the secret key's passphrase is the first line of PATH; without\n"
+         "                       it the passphrase is asked on the terminal\n"
+         "  -h, --help           this text\n"
+         "  --version            the program's version\n"
          "\n"
          "verify LISTING [RECORD]: RECORD defaults to LISTING.record.json. Checks the\n"
          "listing's SHA-256 against the record and makes the list again from the record's\n"
          "settings, options and seed. report LISTING [RECORD]: verifies the same way, then\n"
          "writes LISTING.report.htm (and --report-json PATH) for it.\n"
          "\n"
-         "redcap SETTINGS.stg --field NAME -o PREFIX: writes REDCap's allocation tables\n"
+         "verify --trust KEY.pub (repeatable): the record's signature must be valid and made by\n"
+         "one of these keys, else exit 1.\n"
+         "\n"
+         "keygen -o NAME: writes the secret key NAME.key (mode 0600, encrypted with a passphrase\n"
+         "asked twice) and the public key NAME.pub, in minisign's formats; never overwrites.\n"
+         "\n"
+         "redcap SETTINGS.stg [--field NAME] -o PREFIX: writes REDCap's allocation tables\n"
          "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"
-         "derived from it), NAME being the randomisation field; each gets its record.\n"
-         "--concealed adds the column redcap_randomization_number, each subject's code, for\n"
-         "REDCap's concealed randomisation.\n"
+         "derived from it), NAME being the randomisation field (by default the settings\n"
+         "file's); each gets its record. --concealed adds the column\n"
+         "redcap_randomization_number, each subject's code, for REDCap's concealed\n"
+         "randomisation.\n"
          "\n"
          "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
          "the options or the generation check refused, or a record could not be written\n"
-         "(verify: a difference, or another generator version), 2 for a usage error (verify: an\n"
-         "unreadable listing or an unreadable or malformed record).\n";
+         "(verify: a difference, or another generator version), 2 for a usage error such as\n"
+         "a value outside its option's range (verify: an unreadable listing or an unreadable\n"
+         "or malformed record). A file that cannot be read or written is named on standard\n"
+         "error as \"sortilex-cli: FILE: reason\".\n";
 }
 
 }  // namespace sortilex

@@ -10,7 +10,7 @@
 namespace sortilex {
 
 /// What the tool is asked to do: write a list, or verify a listing against its record.
-enum class CliCommand { Generate, Verify, Report, Redcap };
+enum class CliCommand { Generate, Verify, Report, Redcap, Keygen };
 
 struct CliOptions {
   CliCommand command = CliCommand::Generate;
@@ -28,9 +28,14 @@ struct CliOptions {
   // verify LISTING [RECORD], report LISTING [RECORD]
   std::string listingPath;
   std::string recordPath;  // empty: LISTING.record.json
-  // redcap SETTINGS --field NAME -o PREFIX
-  std::string redcapField;
+  // redcap SETTINGS [--field NAME] -o PREFIX
+  std::string redcapField;  // empty: the settings file's field
   bool redcapConcealed = false;  // --concealed: the tables carry redcap_randomization_number
+  // Signing: --sign-key KEY (the list and redcap commands), --passphrase-file PATH (wherever a
+  // secret key is used, keygen too), verify's --trust KEY.pub (repeatable); keygen -o NAME.
+  std::string signKeyPath;
+  std::string passphrasePath;
+  std::vector<std::string> trustedKeys;
   bool help = false;
   bool version = false;
 };

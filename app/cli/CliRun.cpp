@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/cli/CliSigning.h"
 #include "engine/ListSeed.h"
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
@@ -22,6 +23,8 @@
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
 #include "util/AtomicFile.h"
+#include "strata/RedcapTables.h"
+#include "util/EscapedText.h"
 #include "util/Paths.h"
 #include "util/SortilexError.h"
 
@@ -53,12 +56,23 @@ class TerminalProgress : public WalkProgress {
 /// written goes to standard error.
 class CliFrontEnd : public PresetFrontEnd {
  public:
-  CliFrontEnd(const CliOptions& options, RandomizationSettings& settings, MessageSink& messages)
+  CliFrontEnd(const CliOptions& options, RandomizationSettings& settings, MessageSink& messages,
+              const SecretKey* key)
       : PresetFrontEnd(PresetOptions{options.columns, options.cellSpacing, options.border,
                                      options.runsTestLevel},
                        settings, messages),
         m_options(options),
-        m_messages(messages) {}
+        m_messages(messages),
+        m_key(key) {}
+  const SecretKey* signingKey() const override { return m_key; }
+  void filesWritten(const std::vector<std::string>& paths) override {
+    for (const std::string& path : paths) {
+      if (m_key && path.size() > 8 && path.substr(path.size() - 8) == ".minisig") {
+        m_messages.showMessage("Signed: " + escapedText(path) + " (key " +
+                               keyIdText(m_key->keyId) + ")");
+      }
+    }
+  }
   void listMade(uint64_t seed) override { m_messages.showMessage("Seed: " + listSeedText(seed)); }
   std::string reportJsonPath() const override { return m_options.reportJsonPath; }
   std::vector<std::string> reservedPaths() const override {
@@ -80,6 +94,7 @@ class CliFrontEnd : public PresetFrontEnd {
   const CliOptions& m_options;
   std::optional<TerminalProgress> m_progress;
   MessageSink& m_messages;
+  const SecretKey* m_key;
 };
 
 /// A file of the chosen format, or standard output. Standard output gets the list only when
@@ -123,11 +138,25 @@ std::optional<ListingFormat> formatFor(const CliOptions& options, MessageSink& m
 }
 
 int runVerify(const CliOptions& options, std::ostream& out, MessageSink& messages) {
-  const Verification result =
-      options.command == CliCommand::Report
-          ? reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath, out,
-                            helpPageCandidates(programFolder()))
-          : verifyListing(options.listingPath, options.recordPath);
+  const bool isVerify = options.command == CliCommand::Verify;
+  std::optional<std::vector<PublicKey>> trusted = std::vector<PublicKey>{};
+  if (isVerify) trusted = loadTrustedKeys(options, messages);
+  if (!trusted) return kExitUsage;
+  ListingRecord kept;
+  Verification result = isVerify ? verifyAndKeep(options.listingPath, options.recordPath, &kept)
+                                 : reportOfListing(options.listingPath, options.recordPath,
+                                                   options.reportJsonPath, out,
+                                                   helpPageCandidates(programFolder()));
+  if (isVerify && result.status == 0) {
+    const std::string recordFile =
+        options.recordPath.empty() ? recordPathFor(options.listingPath) : options.recordPath;
+    const SignatureVerdict verdict = checkRecordSignature(recordFile, kept, *trusted);
+    if (verdict.status == 0) {
+      result.message += "\n" + verdict.line;
+    } else {
+      result = {1, result.message + "\nbut the record's signature does not hold: " + verdict.line};
+    }
+  }
   if (result.status == 0) {
     out << result.message << "\n";
     out.flush();
@@ -143,15 +172,27 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   if (options.command == CliCommand::Verify || options.command == CliCommand::Report) {
     return runVerify(options, out, messages);
   }
+  if (options.command == CliCommand::Keygen) return runKeygen(options, out, messages);
   const bool redcap = options.command == CliCommand::Redcap;
   const std::optional<ListingFormat> format =
       redcap ? std::optional<ListingFormat>(ListingFormat::Csv) : formatFor(options, messages);
   if (!format) return kExitRefused;
 
+  // The key is opened before anything is written: a wrong passphrase leaves no unsigned list.
+  std::optional<SecretKey> signingKey;
+  if (!options.signKeyPath.empty()) {
+    signingKey = openSigningKey(options, messages);
+    if (!signingKey) return kExitRefused;
+  }
+
   RandomizationSettings settings;
   PlainSettingsModel model(settings);
   try {
-    readSettingsFile(options.settingsPath, model);
+    if (options.settingsPath == "-") {
+      readSettingsDescriptor(STDIN_FILENO, model);
+    } else {
+      readSettingsFile(options.settingsPath, model);
+    }
   } catch (const SortilexError& error) {
     messages.showMessage(errorReportText(error));
     return kExitRefused;
@@ -160,10 +201,16 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   if (options.seed) settings.ListSeed = options.seed;
   if (options.record) settings.WriteRecords = *options.record;
   if (options.report) settings.WriteReports = *options.report;
+  if (signingKey && (!settings.WriteRecords || (!redcap && options.outputPath == "-"))) {
+    messages.showMessage(
+        "--sign-key signs the records beside listing files, and this list gets "
+        "none (records off, or standard output)");
+    return kExitRefused;
+  }
 
   OptionsState state(settings);
   const AlphaNumTable table = BuildAlphaNumChar();
-  CliFrontEnd frontEnd(options, settings, messages);
+  CliFrontEnd frontEnd(options, settings, messages, signingKey ? &*signingKey : nullptr);
   // Files that collide are refused before anything is made or written.
   const std::vector<std::string> paths =
       redcap ? redcapExportPaths(options.outputPath, settings.WriteRecords, settings.WriteReports)
@@ -181,7 +228,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
     return kExitRefused;
   }
   if (redcap) {
-    settings.RedcapField = options.redcapField;
+    if (!options.redcapField.empty()) settings.RedcapField = options.redcapField;
     settings.RedcapConcealed = options.redcapConcealed;
     std::optional<BalanceFigures> figures;
     if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 #include "options/qt/StrataPanel.h"
 #include "uibase/AccessibleNames.h"
 #include "uibase/DialogFrame.h"
+#include "uibase/FocusMark.h"
 #include "uibase/PointerShape.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
@@ -115,17 +117,21 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
       m_random(random) {
   setObjectName("frmOptions");
   setWindowTitle("Options");
-  setWindowFlags(fixedDialogFlags());
+  // The laid-out size is the smallest; a larger one gives the pages the room (the Strata tab
+  // scrolls less), with the buttons kept in the bottom right corner.
+  setWindowFlags(sizableDialogFlags());
   new RestoreWhenMinimised(this);
-  setFixedSize(twipsSize(4935, 4590));
+  setMinimumSize(twipsSize(4935, 4590));
+  resize(minimumSize());
+  setSizeGripEnabled(true);
   // The layout is a table in twips made for an 8-point dialog type; a larger system type would
-  // cut captions off, so the dialog keeps to that size.
+  // cut captions off, so the dialog keeps to that type.
   QFont dialogFont = font();
   dialogFont.setPixelSize(11);
   setFont(dialogFont);
 
   // The tab strip shows its tabs along the top of its area; a frame below them marks the page.
-  auto* page = new QFrame(this);
+  auto* page = m_page = new QFrame(this);
   page->setObjectName("tbsOptionsPage");
   page->setFrameShape(QFrame::StyledPanel);
   m_tabs = make<QTabBar>(this, "tbsOptions");
@@ -133,7 +139,7 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_tabs->setExpanding(false);
   // Six captions share the width that four had: a little less room around each.
   m_tabs->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");
-  const char* captions[] = {"&Blocks", "&Code", "&Format", "S&tatistics", "S&eed", "&Strata"};
+  const char* captions[] = {"&Blocks", "&Code", "&Format", "S&tatistics", "See&d", "&Strata"};
   const char* tips[] = {"Set Options for blocks",
                         "Set Options for code",
                         "Set Options for format",
@@ -182,6 +188,8 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   showPanel(0);
   m_tabs->setAccessibleName("Options pages");
   nameControlsForAccessibility(this);
+  for (QAbstractButton* b : findChildren<QAbstractButton*>())
+    if (qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b)) showFocusClearly(b);
 
   if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -288,7 +296,7 @@ void frmOptions::buildFormatPanel(QWidget* panel) {
     m_settings.Columns = static_cast<int16_t>(v);
   });
 
-  m_tableBorderChk = make<QCheckBox>(frame, "chkTableBorder", "Table Bor&der (Web Page only)");
+  m_tableBorderChk = make<QCheckBox>(frame, "chkTableBorder", "Table B&order (Web Page only)");
   placeTwips(m_tableBorderChk, 240, 1320, 2775, 255);
   fitCaption(m_tableBorderChk);
 
@@ -438,6 +446,39 @@ void frmOptions::showPanel(int index) {
     m_panels[i]->setEnabled(inView);
     m_panels[i]->setVisible(inView);
   }
+  // The count depends on the block options, which the Blocks tab may have changed meanwhile.
+  if (index == static_cast<int>(OptionsTab::Strata) - 1) m_strataPanel->updateSummary();
+}
+
+void frmOptions::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The tab strip shows no mark of having the focus: the dialog starts in the selected block
+  // option, the first control of the page in view.
+  if (!e->spontaneous() && m_tabs->currentIndex() == 0) {
+    const auto checked = std::find_if(std::begin(m_blkOpt), std::end(m_blkOpt),
+                                      [](QRadioButton* b) { return b->isChecked(); });
+    (checked != std::end(m_blkOpt) ? *checked : m_blkOpt[0])->setFocus(Qt::TabFocusReason);
+  }
+}
+
+void frmOptions::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (!m_strataPanel) return;  // still being built
+  const QSize base = minimumSize();
+  const int dw = std::max(0, width() - base.width());
+  const int dh = std::max(0, height() - base.height());
+  const QRect page = twipsRect(100, 120, 4710, 3915);
+  const int tabHeight = m_tabs->height();
+  m_tabs->resize(page.width() + dw, tabHeight);
+  m_page->setGeometry(page.x(), page.y() + tabHeight - 1, page.width() + dw,
+                      page.height() - tabHeight + 1 + dh);
+  const QSize panel = twipsSize(4515, 3420);
+  for (QWidget* p : m_panels) p->resize(panel.width() + dw, panel.height() + dh);
+  m_strataPanel->resize(m_panels[5]->size());
+  const std::pair<QPushButton*, QRect> buttons[] = {{m_okCmd, twipsRect(1290, 4095, 1095, 375)},
+                                                    {m_cancelCmd, twipsRect(2520, 4095, 1095, 375)},
+                                                    {m_applyCmd, twipsRect(3720, 4095, 1095, 375)}};
+  for (const auto& [button, rect] : buttons) button->move(rect.x() + dw, rect.y() + dh);
 }
 
 void frmOptions::blockOptionClicked(int index) {

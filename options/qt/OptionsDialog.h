@@ -7,6 +7,7 @@
 #include "uibase/PlatformServices.h"
 
 class QCheckBox;
+class QFrame;
 class QPushButton;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,8 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
 
  protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -73,6 +76,7 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   RandomSource& m_random;
 
   QTabBar* m_tabs = nullptr;
+  QFrame* m_page = nullptr;
   static constexpr int kTabCount = 6;
   QWidget* m_panels[kTabCount] = {};
   QRadioButton* m_blkOpt[4] = {};

@@ -1,5 +1,6 @@
 #include "options/qt/StrataPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "options/ListTotal.h"
 #include "strata/RedcapTables.h"
 #include "strata/Strata.h"
 #include "strata/SubjectRows.h"
@@ -40,17 +42,39 @@ QTableWidget* makeTable(QWidget* parent, const char* name, const QString& first,
                         const QString& second) {
   auto* table = named(new QTableWidget(0, 2, parent), name);
   table->setHorizontalHeaderLabels({first, second});
+  // The names take the room; the code column is as wide as its caption and codes, which are
+  // short (the table never needs more than the panel has).
   table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  // Both columns share the table's width, so the table never needs more than the panel has.
-  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setMinimumWidth(0);
   table->verticalHeader()->setVisible(false);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setTabKeyNavigation(false);
-  table->setMinimumHeight(table->fontMetrics().height() * 5);
+  // As tall as its rows, between a few and a handful of them: empty room would push the
+  // controls below out of the tab's area.
+  table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  const int row = table->verticalHeader()->defaultSectionSize();
+  const int frame = 2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height();
+  table->setMinimumHeight(frame + 2 * row);
+  table->setMaximumHeight(frame + 6 * row);
   return table;
+}
+
+/// Scrolls the focused control into view; in a table, the current cell, which the top of a
+/// tall table may not show.
+void scrollToFocus(QScrollArea* scroll, QWidget* content, QWidget* focused) {
+  auto* view = qobject_cast<QAbstractItemView*>(focused);
+  if (!view || !view->currentIndex().isValid()) {
+    scroll->ensureWidgetVisible(focused, 4, 4);
+    return;
+  }
+  const QRect cell = view->visualRect(view->currentIndex());
+  const QPoint centre = view->viewport()->mapTo(content, cell.center());
+  scroll->ensureWidgetVisible(view, 4, 4);
+  scroll->ensureVisible(centre.x(), centre.y(), 4, cell.height() / 2 + 4);
 }
 
 }  // namespace
@@ -69,6 +93,11 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
   outer->addWidget(scroll);
   auto* content = named(new QWidget(scroll), "StrataContent");
   scroll->setWidget(content);
+  // The content is taller than the tab: the control the keyboard moves to is scrolled into view.
+  connect(qApp, &QApplication::focusChanged, this, [scroll, content](QWidget*, QWidget* now) {
+    if (now && content->isAncestorOf(now)) scrollToFocus(scroll, content, now);
+  });
+  m_scroll = scroll;
 
   auto* grid = new QGridLayout(content);
   grid->setContentsMargins(4, 4, 4, 4);
@@ -109,10 +138,11 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
 
   m_levels = makeTable(content, "grdLevels", "Level", "Code");
   m_levels->setToolTip("The levels of the factor; an empty code stands for 1, 2, ...");
+  m_levels->setAccessibleName("Levels of the factor");
   grid->addWidget(buddyLabel(content, "lblLevels", "&Levels", m_levels), row, 0, Qt::AlignTop);
   grid->addWidget(m_levels, row++, 1);
   auto* levelRow = new QHBoxLayout;
-  m_addLevel = named(new QPushButton("A&dd level", content), "cmdAddLevel");
+  m_addLevel = named(new QPushButton("Add l&evel", content), "cmdAddLevel");
   m_removeLevel = named(new QPushButton("Re&move level", content), "cmdRemoveLevel");
   m_removeLevel->setToolTip("Remove the selected level");
   levelRow->addWidget(m_addLevel);
@@ -131,6 +161,7 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
 
   m_groupCodes = makeTable(content, "grdGroupCodes", "Group", "REDCap code");
   m_groupCodes->setToolTip("The REDCap code of each group; an empty code stands for 1, 2, ...");
+  m_groupCodes->setAccessibleName("REDCap codes of the groups");
   grid->addWidget(buddyLabel(content, "lblGroupCodes", "Gro&up codes", m_groupCodes), row, 0,
                   Qt::AlignTop);
   grid->addWidget(m_groupCodes, row++, 1);
@@ -164,6 +195,12 @@ StrataPanel::StrataPanel(QWidget* parent) : QWidget(parent) {
     if (StratumFactor* factor = current()) factor->dataAccessGroup = on;
   });
   connect(m_levels, &QTableWidget::cellChanged, this, [this](int r, int c) { levelEdited(r, c); });
+  // The arrow keys move the current cell of a table that is only partly in view.
+  for (QTableWidget* table : {m_levels, m_groupCodes}) {
+    connect(table, &QTableWidget::currentCellChanged, this, [this, table] {
+      if (table->hasFocus()) scrollToFocus(m_scroll, m_scroll->widget(), table);
+    });
+  }
   connect(m_groupCodes, &QTableWidget::cellChanged, this, [this](int r, int c) {
     if (m_filling || c != 1 || r < 0 || static_cast<size_t>(r) >= m_codes.size()) return;
     m_codes[static_cast<size_t>(r)] = m_groupCodes->item(r, c)->text().trimmed().toStdString();
@@ -175,6 +212,7 @@ QWidget* StrataPanel::firstControl() const { return m_factorBox; }
 
 void StrataPanel::load(const RandomizationSettings& settings) {
   m_strata = settings.Strata;
+  m_settings = &settings;
   m_sampleSize = settings.SampleSize;
   m_groupNames = distinctGroupNames(settings);
   m_codes = settings.GroupCodes;
@@ -201,11 +239,7 @@ StratumFactor* StrataPanel::current() {
 }
 
 void StrataPanel::addFactor() {
-  if (m_strata.factors.size() >= static_cast<size_t>(kMaxFactors)) {
-    m_summary->setText("A list can be stratified by at most " + QString::number(kMaxFactors) +
-                       " factors.");
-    return;
-  }
+  if (m_strata.factors.size() >= static_cast<size_t>(kMaxFactors)) return;
   StratumFactor factor;
   // A name of its own, so that a new factor never clashes with one already there.
   for (int n = static_cast<int>(m_strata.factors.size()) + 1;; ++n) {
@@ -238,16 +272,16 @@ void StrataPanel::removeFactor() {
 void StrataPanel::addLevel() {
   StratumFactor* factor = current();
   if (!factor) return;
-  if (factor->levels.size() >= static_cast<size_t>(kMaxLevels)) {
-    m_summary->setText("A factor can have at most " + QString::number(kMaxLevels) + " levels.");
-    return;
-  }
+  if (factor->levels.size() >= static_cast<size_t>(kMaxLevels)) return;
   factor->levels.push_back({"Level " + std::to_string(factor->levels.size() + 1), ""});
   showLevels();
+  // The new row starts at its name: typing replaces "Level n", Tab then goes on to its code.
   const int row = m_levels->rowCount() - 1;
-  m_levels->setCurrentCell(row, 0);
   m_levels->setFocus();
+  m_levels->setCurrentCell(row, 0);
+  m_levels->scrollToItem(m_levels->item(row, 0));
   m_levels->editItem(m_levels->item(row, 0));
+  if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) editor->selectAll();
 }
 
 void StrataPanel::removeLevel() {
@@ -304,20 +338,30 @@ void StrataPanel::showLevels() {
 }
 
 QString StrataPanel::summaryText() const {
-  if (!m_strata.stratified()) {
-    return "No factors: one list of " + QString::number(m_sampleSize) + " subjects.";
-  }
-  const int64_t strata = m_strata.strataCount();
+  const int64_t strata = m_strata.stratified() ? m_strata.strataCount() : 0;
   if (strata > kMaxStrata) {
     return QString::number(strata) + " strata: a list can have at most " +
            QString::number(kMaxStrata) + ".";
   }
-  if (const auto problem = strataSubjectsProblem(strata, m_sampleSize)) return qs(*problem);
-  return QString::number(strata) + " strata × " + QString::number(m_sampleSize) +
-         " subjects = " + QString::number(strata * m_sampleSize) + " subjects";
+  RandomizationSettings blocks;
+  if (m_settings) blocks = *m_settings;
+  blocks.SampleSize = m_sampleSize;
+  return qs(listCountText(strata, listTotalFor(blocks)));
 }
 
 void StrataPanel::updateSummary() {
+  // The buttons say their limit rather than do nothing at it.
+  const bool factorsFull = m_strata.factors.size() >= static_cast<size_t>(kMaxFactors);
+  m_addFactor->setEnabled(!factorsFull);
+  m_addFactor->setToolTip(factorsFull ? "A list can be stratified by at most " +
+                                            QString::number(kMaxFactors) + " factors"
+                                      : QString("Add a factor with two levels"));
+  const StratumFactor* factor = current();
+  const bool levelsFull = factor && factor->levels.size() >= static_cast<size_t>(kMaxLevels);
+  m_addLevel->setEnabled(factor && !levelsFull);
+  m_addLevel->setToolTip(levelsFull ? "A factor can have at most " + QString::number(kMaxLevels) +
+                                          " levels"
+                                    : QString("Add a level to the factor"));
   m_summary->setText(summaryText());
   m_summary->setAccessibleName(m_summary->text());
 }

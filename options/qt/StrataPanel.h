@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 namespace sortilex {
@@ -32,8 +33,11 @@ class StrataPanel : public QWidget {
   void takeInto(RandomizationSettings& settings) const;
 
   const Stratification& strata() const { return m_strata; }
-  /// The line under the factors: "6 strata × 20 subjects = 120 subjects", or the limit passed.
+  /// The line under the factors: "6 strata × 20 subjects = 120 subjects" for the block options in
+  /// force (a range where sizes are drawn), or the limit passed.
   QString summaryText() const;
+  /// Counts again, after the block options changed on another tab.
+  void updateSummary();
 
   // The controls, named for tests and keyboard use.
   QComboBox* factorBox() const { return m_factorBox; }
@@ -59,16 +63,17 @@ class StrataPanel : public QWidget {
   void removeLevel();
   void showFactor(int index);
   void showLevels();
-  void updateSummary();
   void levelEdited(int row, int column);
   StratumFactor* current();
 
   Stratification m_strata;
-  std::vector<std::string> m_groupNames;  // distinct, at opening
-  std::vector<std::string> m_codes;       // per distinct group name
+  const RandomizationSettings* m_settings = nullptr;  // the block options, edited on their tab
+  std::vector<std::string> m_groupNames;              // distinct, at opening
+  std::vector<std::string> m_codes;                   // per distinct group name
   int16_t m_sampleSize = 0;
   bool m_filling = false;  // controls being filled: their change signals edit nothing
 
+  QScrollArea* m_scroll = nullptr;
   QComboBox* m_factorBox = nullptr;
   QPushButton* m_addFactor = nullptr;
   QPushButton* m_removeFactor = nullptr;

@@ -139,17 +139,18 @@ bool OutputFrm::SaveToText(const std::string& strFileName) {
     companions.reserved = {m_services.folders.helpPagePath};
     SetListing copy;
     copy.file = ListingFile{strFileName, ListingFormat::Window};
+    std::string shown;
     if (m_made) {
-      copy.bytes = listingBytes(*m_made, ListingFormat::Window);
-      copy.made = m_made.get();
-      copy.record = m_made->record;
-      if (companions.reports) {
-        copy.figures = listFigures(allocationListOf(m_made->list), m_made->list.seed);
-      }
+      const MadeList& made = *m_made;
+      copy.render = [&made](std::ostream& out) { writeListingOf(out, made, ListingFormat::Window); };
+      copy.made = &made;
+      copy.record = made.record;
+      if (companions.reports) copy.figures = listFigures(allocationListOf(made.list), made.list.seed);
     } else {
       // A file shown by View has no list behind it: it is copied as it is, and whatever
-      // described an earlier file of that name goes.
-      copy.bytes = readFileBytes(m_path, kMaxShownBytes, kSource);
+      // described an earlier file of that name goes. Read first: the target may be the file.
+      shown = readFileBytes(m_path, kMaxShownBytes, kSource);
+      copy.render = [&shown](std::ostream& out) { out << shown; };
     }
     writeListingSet({copy}, companions);
   } catch (const FileInUseError&) {

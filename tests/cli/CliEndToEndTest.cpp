@@ -44,10 +44,12 @@ class Cli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  CliRun run(const std::vector<std::string>& args) const {
+  /// The tool with args, its standard input the file input (none when empty).
+  CliRun run(const std::vector<std::string>& args, const std::string& input = {}) const {
     std::string command = "cd " + shellQuoted(dir.string()) + " && " + SORTILEX_CLI_PATH;
     for (const auto& arg : args) command += " " + shellQuoted(arg);
     command += " >stdout.bin 2>stderr.txt";
+    if (!input.empty()) command += " <" + shellQuoted(input);
     const int raw = std::system(command.c_str());
     CliRun result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readBytes(dir / "stdout.bin"),
                   readBytes(dir / "stderr.txt")};
@@ -77,15 +79,27 @@ TEST_F(Cli, RefusalsExitWithTheirStatusAndMessageAndWriteNothing) {
   const RefusalCase cases[] = {
       {{kData + "/settings/short.stg", "-o", "list.txt"},
        1,
-       "Error Description: Input past end of file\nError Number: 62\nError Source: SetSettings\n",
+       "sortilex-cli: " + kData +
+           "/settings/short.stg: Input past end of file\n"
+           "Error Description: Input past end of file\nError Number: 62\nError Source: "
+           "SetSettings\n",
        false},
       {{kData + "/settings/missing.stg"},
        1,
-       "Error Description: File not found\nError Number: 53\nError Source: SetSettings\n",
+       "sortilex-cli: " + kData +
+           "/settings/missing.stg: File not found\n"
+           "Error Description: File not found\nError Number: 53\nError Source: SetSettings\n",
        false},
       {{kData + "/settings/code-kind-seven.stg"},
        1,
-       "Error Description: Invalid property value\n",
+       "sortilex-cli: " + kData +
+           "/settings/code-kind-seven.stg: Invalid property value\n"
+           "Error Description: Invalid property value\n",
+       true},
+      {{kThreeArms, "-o", "missing/list.txt"},
+       1,
+       "sortilex-cli: missing/list.txt: No such file or directory\n"
+       "Error Description: Path/File access error (missing/list.txt: No such file or directory)\n",
        true},
       {{kThreeArms, "-o", "list.html"}, 1, "Only htm ot text files allowed!\n", false},
       {{kData + "/settings/empty-sample.stg"}, 1, "please specify the sample size\n", false},
@@ -98,9 +112,13 @@ TEST_F(Cli, RefusalsExitWithTheirStatusAndMessageAndWriteNothing) {
        "Block size must be divisable by the number of groups\n",
        false},
       {{kThreeArms, "--runs-test", "0.35"},
-       1,
-       "Significance level must be greater than 0 ad less than 0.35\n",
-       false},
+       2,
+       "sortilex-cli: --runs-test must be greater than 0 and less than 0.35\n",
+       true},
+      {{kThreeArms, "--runs-test", "5"},
+       2,
+       "sortilex-cli: --runs-test must be greater than 0 and less than 0.35\n",
+       true},
       {{kData + "/cli/block-too-large.stg", "-o", "list.htm"}, 1, "", true},
       {{}, 2, "sortilex-cli: a settings file is needed\n", true},
       {{kThreeArms, "--columns", "11"}, 2, "sortilex-cli: --columns must be 1 to 10\n", true},
@@ -203,10 +221,26 @@ TEST_F(Cli, RunsTestReportGoesToStandardErrorAfterTheList) {
   EXPECT_EQ(run({"--seed", "1", kThreeArms}).err, "Seed: 1\n");
 }
 
+TEST_F(Cli, DashReadsTheSettingsFromStandardInput) {
+  const CliRun fromFile = run({"--seed", "5", kThreeArms});
+  const CliRun fromInput = run({"--seed", "5", "-"}, kThreeArms);
+  EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+  EXPECT_EQ(fromInput.out, fromFile.out);
+  EXPECT_NE(fromInput.out.find("Placebo"), std::string::npos);
+
+  const CliRun shortInput = run({"-"}, kData + "/settings/short.stg");
+  EXPECT_EQ(shortInput.status, 1);
+  EXPECT_EQ(shortInput.err.rfind("sortilex-cli: standard input: Input past end of file\n", 0), 0u)
+      << shortInput.err;
+}
+
 TEST_F(Cli, HelpAndVersionAnswerOnStandardOutput) {
   const CliRun help = run({"--help", "--columns", "99"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: sortilex-cli [options] SETTINGS.stg\n", 0), 0u);
+  const CliRun shortHelp = run({"-h"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, help.out);
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("sortilex-cli ") + SORTILEX_VERSION + "\n");

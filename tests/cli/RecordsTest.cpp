@@ -110,7 +110,8 @@ TEST_F(Records, AListWithOrWithoutAGivenSeedVerifies) {
     const auto run = runCli({"verify", path(name)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "verified: " + path(name) + " is the list of seed " + seed +
-                           " made by Sortilex " + SORTILEX_VERSION + "\n");
+                           " made by Sortilex " + SORTILEX_VERSION + " (checked by Sortilex " +
+                           SORTILEX_VERSION + ")\nnot signed\n");
   }
   // The record may be named; the window kind verifies like the others.
   ASSERT_EQ(runCli({"--format", "window", "-o", path("w.lst"), kThreeArms}).exitCode, 0);
@@ -198,8 +199,15 @@ TEST_F(Records, VerificationNamesWhatDiffers) {
        },
        1, "at line 1: expected \""},
       {"another seed in the record",
-       [](Records& t) { t.editRecord("list.txt", [](auto& j) { j["seed"] = "43"; }); }, 1,
-       "differs from the list of seed 43 at line 1"},
+       [](Records& t) {
+         t.editRecord("list.txt", [](auto& j) {
+           j["seed"] = "43";
+           std::string settings = j["settings"];
+           const std::string line = "]\r\n42\r\n";
+           j["settings"] = settings.replace(settings.find(line), line.size(), "]\r\n43\r\n");
+         });
+       },
+       1, "differs from the list of seed 43 at line 1"},
       {"another generator version",
        [](Records& t) { t.editRecord("list.txt", [](auto& j) { j["generator"]["version"] = 2; }); },
        1, "only the hash was checked: its SHA-256 matches the record"},
@@ -337,7 +345,8 @@ TEST_F(Records, RedcapWritesBothTablesWithRecordsThatVerify) {
   // The production table is the list of the given seed.
   EXPECT_EQ(record("study_production.csv")["seed"], "9");
   // Its usage errors.
-  EXPECT_EQ(runCli({"redcap", strata, "-o", path("x")}).exitCode, 2);
+  // Without --field the settings file's field is taken; this file names none: refused.
+  EXPECT_EQ(runCli({"redcap", strata, "-o", path("x")}).exitCode, 1);
   EXPECT_EQ(runCli({"redcap", strata, "--field", "f"}).exitCode, 2);
   EXPECT_EQ(runCli({"--field", "f", "-o", path("y.txt"), strata}).exitCode, 2);
 }

@@ -297,8 +297,8 @@ TEST_F(ListCrashSafety, KilledRedcapExportLeavesEachTableWithItsOwnRecordOrNone)
         continue;
       }
       const ListingRecord parsed = parseListingRecord(record);
-      ASSERT_TRUE(parsed.pairedSha256) << "point " << i;
-      EXPECT_EQ(*parsed.pairedSha256, sha256Hex(readAll(tables[1 - t]))) << "point " << i;
+      ASSERT_TRUE(parsed.redcapPairedSha256) << "point " << i;
+      EXPECT_EQ(*parsed.redcapPairedSha256, sha256Hex(readAll(tables[1 - t]))) << "point " << i;
     }
     for (const auto& [path, bytes] : oldSet) writeAll(path, bytes);
   }

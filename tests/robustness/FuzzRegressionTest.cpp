@@ -15,6 +15,7 @@
 #include "fuzz/BlockSizesFuzz.h"
 #include "fuzz/CliArgsFuzz.h"
 #include "fuzz/LeadingNumberFuzz.h"
+#include "fuzz/MinisignReaderFuzz.h"
 #include "fuzz/RecordReaderFuzz.h"
 #include "fuzz/SettingsReaderFuzz.h"
 #include "tests/support/ChildProcess.h"
@@ -61,6 +62,26 @@ std::vector<std::string> argumentLists() {
   return lists;
 }
 
+/// The files of a folder whose names end in suffix, each after a prefix.
+std::vector<std::string> filesEndingIn(const fs::path& dir, const std::string& suffix,
+                                       const std::string& prefix = {}) {
+  std::vector<std::string> inputs;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      inputs.push_back(prefix + testing::readFile(entry.path().string()));
+    }
+  }
+  return inputs;
+}
+
+std::vector<std::string> keySeeds() {
+  std::vector<std::string> seeds = filesEndingIn(kData / "keys", ".pub", std::string(1, '\0'));
+  for (std::string& key : filesEndingIn(kData / "keys", ".key", "\x01")) seeds.push_back(key);
+  return seeds;
+}
+
 TEST(FuzzRegressions, ReplayThroughTheFuzzChecks) {
   struct Target {
     const char* name;
@@ -75,6 +96,9 @@ TEST(FuzzRegressions, ReplayThroughTheFuzzChecks) {
       {"fuzz_settings_reader", filesIn(kData / "settings"), fuzzcheck::fuzzSettingsReader},
       {"fuzz_record_reader", filesIn(kData / "records"), fuzzcheck::fuzzRecordReader},
       {"fuzz_cli_args", argumentLists(), fuzzcheck::fuzzCliArgs},
+      {"fuzz_signature_reader", filesEndingIn(kData / "keys", ".minisig"),
+       fuzzcheck::fuzzSignatureReader},
+      {"fuzz_key_reader", keySeeds(), fuzzcheck::fuzzKeyReader},
   };
   for (const Target& t : targets) {
     SCOPED_TRACE(t.name);

@@ -1,7 +1,9 @@
 // Hostile input through the command-line tool and the settings reader: every case ends with a
 // clear message and a non-zero exit, or with a sound list when the input is in fact valid;
 // never with a crash, a hang, an output file after a refusal or a stray file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -26,6 +28,8 @@
 #include "tests/robustness/SettingsText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
+#include "util/FileDescriptor.h"
+#include "util/Minisign.h"
 #include "util/Sha256.h"
 #include "util/SortilexError.h"
 
@@ -65,7 +69,15 @@ struct HostileCase {
   std::vector<std::string> files = {};  // the folder afterwards, when not the usual
   bool asOtherUser = false;             // the tool runs as a user without root's powers
   std::function<void(const fs::path&)> checkDir = {};
+  bool fromStandardInput = false;  // the settings file is "-", its bytes standard input
 };
+
+/// The case with its settings file read from standard input instead.
+HostileCase fromStandardInput(HostileCase c, const char* name) {
+  c.name = name;
+  c.fromStandardInput = true;
+  return c;
+}
 
 /// The tool, copied once to a folder every user can reach: the build folder may lie in one
 /// that only its owner can enter (a clone in a private temporary folder). Removed at exit.
@@ -192,6 +204,76 @@ HostileCase recordCase(const char* name, std::function<std::string()> record, in
           .prepare = writeListing,
           .listName = "",
           .files = {"in.stg", "list.txt"}};
+}
+
+/// A list and its record made by the tool in the folder, the record standing in for the
+/// settings file (verify LISTING RECORD), with a signature and a key of the given bytes.
+std::function<bool(const fs::path&)> signedListing(std::string signature, std::string key) {
+  return [signature, key](const fs::path& dir) {
+    const auto run = testing::runCli(
+        {"--seed", "1", "-o", (dir / "list.txt").string(), (dir / "in.stg").string()});
+    if (run.exitCode != 0) return false;
+    fs::copy_file(dir / "list.txt.record.json", dir / "in.stg",
+                  fs::copy_options::overwrite_existing);
+    testing::writeFile((dir / "in.stg.minisig").string(), signature);
+    testing::writeFile((dir / "k.pub").string(), key);
+    return true;
+  };
+}
+
+/// A row of verify --trust k.pub with a signature and a trusted key of these bytes beside a
+/// list and its record.
+HostileCase signatureCase(const char* name, std::string signature, std::string key, int exitCode,
+                          std::string message) {
+  return {.name = name,
+          .settings = validFile,
+          .args = {"verify", "--trust", "{dir}/k.pub", "{dir}/list.txt"},
+          .exitCode = exitCode,
+          .message = std::move(message),
+          .readerFails = true,  // the record stands in for the settings file
+          .prepare = signedListing(std::move(signature), std::move(key)),
+          .listName = "",
+          .files = {"in.stg", "in.stg.minisig", "k.pub", "list.txt", "list.txt.record.json",
+                    "list.txt.report.htm"}};
+}
+
+/// The text of a valid secret key file with its work factors' bytes (offsets 38 to 53 of the
+/// decoded key) replaced: a key that asks for any amount of key derivation.
+std::string secretKeyAsking(uint64_t opslimit, uint64_t memlimit) {
+  const std::string text = secretKeyFileText(generateSecretKey(), "p", KdfLimits::interactive());
+  const size_t start = text.find('\n') + 1;
+  const std::string b64 = text.substr(start, text.find('\n', start) - start);
+  std::vector<unsigned char> bytes(b64.size());
+  size_t length = 0;
+  sodium_base642bin(bytes.data(), bytes.size(), b64.data(), b64.size(), nullptr, &length, nullptr,
+                    sodium_base64_VARIANT_ORIGINAL);
+  for (int i = 0; i < 8; ++i) {
+    bytes[38 + static_cast<size_t>(i)] = static_cast<unsigned char>(opslimit >> (8 * i));
+    bytes[46 + static_cast<size_t>(i)] = static_cast<unsigned char>(memlimit >> (8 * i));
+  }
+  std::string out(sodium_base64_encoded_len(length, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), length, sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.find('\0'));
+  return text.substr(0, start) + out + "\n";
+}
+
+/// A row of the list command signing with a secret key file of these bytes (mode 0600); nothing
+/// is written.
+HostileCase signingCase(const char* name, std::function<bool(const fs::path&)> makeKey,
+                        std::string message) {
+  return {.name = name,
+          .settings = validFile,
+          .args = {"--sign-key", "{dir}/k.key", "--passphrase-file", "{dir}/in.stg"},
+          .exitCode = 1,
+          .message = std::move(message),
+          .readerFails = false,
+          .prepare = std::move(makeKey),
+          .files = {"in.stg", "k.key"}};
+}
+
+bool writeKey(const fs::path& dir, const std::string& bytes) {
+  testing::writeFile((dir / "k.key").string(), bytes);
+  return ::chmod((dir / "k.key").c_str(), 0600) == 0;
 }
 
 const HostileCase kCases[] = {
@@ -326,8 +408,30 @@ const HostileCase kCases[] = {
      false},
     {"cell spacing 6", validFile, {"--cell-spacing", "6"}, 2, "--cell-spacing", false},
     {"cell spacing -1", validFile, {"--cell-spacing", "-1"}, 2, "--cell-spacing", false},
-    {"runs test level 0.35", validFile, {"--runs-test", "0.35"}, 1, kMsgSigLevel, false},
-    {"runs test level abc", validFile, {"--runs-test", "abc"}, 1, kMsgSigLevel, false},
+    {"runs test level 0.35", validFile, {"--runs-test", "0.35"}, 2, "--runs-test must", false},
+    {"runs test level abc", validFile, {"--runs-test", "abc"}, 2, "--runs-test must", false},
+    {"runs test level 5", validFile, {"--runs-test", "5"}, 2, "--runs-test must", false},
+    {"runs test level 1e400", validFile, {"--runs-test", "1e400"}, 2, "--runs-test must", false},
+    {"runs test level of 100 KB",
+     validFile,
+     {"--runs-test", "0." + std::string(100000, '1')},
+     0,
+     "",
+     false},
+    fromStandardInput({"", validFile, {}, 0, "", false}, "standard input: a valid file"),
+    fromStandardInput(
+        {"", [] { return randomBytes(65536); }, {}, 1, "sortilex-cli: standard input: ", true},
+        "standard input: binary"),
+    fromStandardInput({"",
+                       [] { return std::string(100u << 20, 'x'); },
+                       {},
+                       1,
+                       "sortilex-cli: standard input: Input past end of file",
+                       true},
+                      "standard input: 100 MB line without an end"),
+    fromStandardInput(
+        {"", [] { return validFile() + std::string(100u << 20, '\x01'); }, {}, 0, "", false},
+        "standard input: valid file followed by 100 MB of junk"),
     {"seed abc", validFile, {"--seed", "abc"}, 2, "--seed", false},
     {"seed 1e400", validFile, {"--seed", "1e400"}, 2, "--seed", false},
     {"format pdf", validFile, {"--format", "pdf"}, 2, "--format", false},
@@ -435,14 +539,14 @@ const HostileCase kCases[] = {
         "the record is not valid JSON"),
     recordCase(
         "record: a million nested arrays", [] { return std::string(1000000, '['); }, 2,
-        "the record is not valid JSON"),
+        "the record nests its values more than 8 deep"),
     recordCase(
         "record: 200000 nested objects", [] { return nestedObjects(200000); }, 2,
-        "the record's member \"format\" is missing"),
+        "the record nests its values more than 8 deep"),
     recordCase(
         "record: settings that refuse, with the listing's own hash",
-        [] { return recordWithSettings(std::string(1 << 20, '\x01')); }, 1,
-        "the record's settings cannot be read"),
+        [] { return recordWithSettings(std::string(1 << 20, '\x01')); }, 2,
+        "the record's member \"settings\" cannot be read as a settings file"),
     recordCase(
         "record: a seed of 400 digits",
         [] { return recordWithSettings(validFile(), std::string(400, '9')); }, 2,
@@ -453,7 +557,10 @@ const HostileCase kCases[] = {
           nlohmann::json record = nlohmann::json::parse(recordWithSettings(validFile()));
           record["format_version"] = 2;
           record["listing"]["kind"] = "csv";
-          record["redcap"] = {{"field", "arm"}, {"table", "production"}, {"concealed", "yes"}};
+          record["redcap"] = {{"field", "arm"},
+                              {"table", "production"},
+                              {"paired_sha256", std::string(64, 'a')},
+                              {"concealed", "yes"}};
           return record.dump();
         },
         2, "the record's member \"redcap.concealed\" is not true or false"),
@@ -463,6 +570,93 @@ const HostileCase kCases[] = {
      2,
      "--concealed belongs to the redcap command",
      false},
+    recordCase(
+        "record: a member twice",
+        [] {
+          std::string text = recordWithSettings(validFile());
+          return text.replace(text.find("\"seed\":"), 0, "\"seed\":\"7\",");
+        },
+        2, "the record's member \"seed\" appears twice"),
+    recordCase(
+        "record: a million members",
+        [] {
+          std::string text = "{";
+          for (int i = 0; i < 1000000; ++i) text += "\"m" + std::to_string(i) + "\":0,";
+          return text + "\"format\":\"sortilex-record\"}";
+        },
+        2, "the record holds more than 1000 members"),
+    recordCase(
+        "record: a format from a newer program",
+        [] {
+          std::string text = recordWithSettings(validFile());
+          return text.replace(text.find("\"format_version\":1"), 18, "\"format_version\":99");
+        },
+        2, "the record was made by a newer Sortilex"),
+    signatureCase("signature: random bytes, with a trusted key", randomBytes(4096),
+                  publicKeyFileText(generateSecretKey().publicKey()), 1, "not signed: "),
+    signatureCase(
+        "signature: a trusted comment of 1 MB",
+        "untrusted comment: x\nRUQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\ntrusted comment: " +
+            std::string(1 << 20, 'c') + "\nAAAA\n",
+        publicKeyFileText(generateSecretKey().publicKey()), 1, "not signed: "),
+    signatureCase("trusted key: random bytes", "", randomBytes(300), 2,
+                  "k.pub: is not a minisign public key"),
+    signingCase(
+        "secret key: random bytes",
+        [](const fs::path& dir) { return writeKey(dir, randomBytes(200)); },
+        "k.key: is not a minisign secret key"),
+    signingCase(
+        "secret key: asking for a terabyte of key derivation",
+        [](const fs::path& dir) { return writeKey(dir, secretKeyAsking(1ull << 40, 1ull << 40)); },
+        "k.key: asks for more key derivation work than minisign ever uses"),
+    {.name = "passphrase file: a FIFO",
+     .settings = validFile,
+     .args = {"--sign-key", "{dir}/k.key", "--passphrase-file", "{dir}/pass"},
+     .exitCode = 1,
+     .message = "pass: Path/File access error (not a regular file)",
+     .readerFails = false,
+     .prepare =
+         [](const fs::path& dir) {
+           return writeKey(dir,
+                           secretKeyFileText(generateSecretKey(), "p", KdfLimits::interactive())) &&
+                  ::mkfifo((dir / "pass").c_str(), 0600) == 0;
+         },
+     .files = {"in.stg", "k.key", "pass"}},
+    signingCase(
+        "secret key: a FIFO",
+        [](const fs::path& dir) { return ::mkfifo((dir / "k.key").c_str(), 0600) == 0; },
+        "k.key: is not a regular file"),
+    {.name = "seed section: a seed that is none",
+     .settings =
+         [] {
+           return validFile() +
+                  "[Seed: empty for a new seed every time]\r\nabc\r\n[Record: 0-Off, "
+                  "1-On]\r\n1\r\n";
+         },
+     .exitCode = 1,
+     .message = "[Seed: empty for a new seed every time]: \"abc\" is not a seed (0 to "
+                "18446744073709551615)",
+     .readerFails = true},
+    {.name = "seed section out of its place",
+     .settings =
+         [] {
+           return validFile() +
+                  "notes\r\n[Seed: empty for a new seed every time]\r\n5\r\n[Record: 0-Off, "
+                  "1-On]\r\n1\r\n";
+         },
+     .exitCode = 1,
+     .message = "[Seed: empty for a new seed every time]: stands out of its place (line 23)",
+     .readerFails = true},
+    {.name = "group codes: two groups with one code in a listing",
+     .settings =
+         [] {
+           return withStrata({"0"}) +
+                  "[REDCap group codes: one line for each distinct group name]\r\n2\r\n\r\n";
+         },
+     .exitCode = 1,
+     .message = "Groups \"Drug\" and \"Placebo\" have the same code \"2\".",
+     .readerFails = false},
     {.name = "strata: two factors make a headed list",
      .settings = [] { return withStrata(factorsLines(2, 2)); },
      .exitCode = 0,
@@ -522,7 +716,7 @@ const HostileCase kCases[] = {
            return withStrata(lines);
          },
      .exitCode = 1,
-     .message = "the name of factor 1 holds a control character",
+     .message = "\"Si\\x1bte\" holds a control character (the name of factor 1)",
      .readerFails = true},
     {.name = "strata: a REDCap field name with a blank",
      .settings =
@@ -564,13 +758,54 @@ const HostileCase kCases[] = {
            return withStrata({"1", "[Factor]", "Site", "", "0", "2", "A", "1,2", "B", ""});
          },
      .exitCode = 1,
-     .message = "the code of level 1 of factor 1 is no whole number or short text",
+     .message = "\"1,2\" is no whole number or short text (the code of level 1 of factor 1)",
      .readerFails = true},
     {.name = "strata: a section cut short",
      .settings =
          [] {
            return withStrata({"2", "[Factor]", "Site"});
          },
+     .exitCode = 1,
+     .message = "Error Number: 62",
+     .readerFails = true},
+    {.name = "randomisation field with an escape",
+     .settings = [] { return validFile() + "[REDCap randomisation field]\r\narm\x1b[31m\r\n"; },
+     .exitCode = 1,
+     .message = "is no REDCap field name",
+     .readerFails = true},
+    {.name = "randomisation field of 1 MB",
+     .settings =
+         [] { return validFile() + "[REDCap randomisation field]\r\n" + kMegabyteName + "\r\n"; },
+     .exitCode = 1,
+     .message = "is no REDCap field name",
+     .readerFails = true},
+    {.name = "randomisation field header at the end of the file",
+     .settings = [] { return validFile() + "[REDCap randomisation field]\r\n"; },
+     .exitCode = 1,
+     .message = "Error Number: 62",
+     .readerFails = true},
+    {.name = "blinding: a value of 2",
+     .settings = [] { return validFile() + "[Blinding: 0-Off, 1-On]\r\n2\r\n"; },
+     .exitCode = 1,
+     .message = "[Blinding: 0-Off, 1-On]: \"2\" is not a blinding choice (0 or 1)",
+     .readerFails = true},
+    {.name = "blinding: a value of 100 KB of digits",
+     .settings =
+         [] { return validFile() + "[Blinding: 0-Off, 1-On]\r\n" + std::string(100000, '1'); },
+     .exitCode = 1,
+     .message = "[Blinding: 0-Off, 1-On]",
+     .readerFails = true},
+    {.name = "study title: an escape",
+     .settings = [] { return validFile() + "[Study title]\r\nTrial \x1b]0;x\x07\r\n"; },
+     .exitCode = 1,
+     .message = "holds a control character (the study title)",
+     .readerFails = true},
+    {.name = "study title: 1 MB",
+     .settings = [] { return validFile() + "[Study title]\r\n" + kMegabyteName + "\r\n"; },
+     .exitCode = 0,
+     .readerFails = false},
+    {.name = "study title: the header and nothing after it",
+     .settings = [] { return validFile() + "[Study title]"; },
      .exitCode = 1,
      .message = "Error Number: 62",
      .readerFails = true},
@@ -625,7 +860,13 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
       PlainSettingsModel model(record);
       bool readerFailed = false;
       try {
-        readSettingsFile(settings.string(), model);
+        if (c.fromStandardInput) {
+          const FileDescriptor input(::open(settings.c_str(), O_RDONLY | O_CLOEXEC));
+          ASSERT_GE(input.get(), 0);
+          readSettingsDescriptor(input.get(), model);
+        } else {
+          readSettingsFile(settings.string(), model);
+        }
       } catch (const SortilexError&) {
         readerFailed = true;
       }
@@ -642,10 +883,12 @@ TEST_F(HostileInput, EndsInAClearRefusalOrASoundList) {
     }
     const fs::path list = m_dir / c.listName;
     if (!outputGiven) args.insert(args.begin(), {"-o", list.string()});
-    args.push_back(settings.string());
+    args.push_back(c.fromStandardInput ? std::string("-") : settings.string());
+    const std::string input = c.fromStandardInput ? settings.string() : std::string();
     const testing::ChildResult run =
-        user ? testing::runChild(toolForOtherUser(), args, std::chrono::seconds(60), {}, user)
-             : testing::runCli(args, std::chrono::seconds(60), {});
+        user
+            ? testing::runChild(toolForOtherUser(), args, std::chrono::seconds(60), {}, user, input)
+            : testing::runCli(args, std::chrono::seconds(60), {}, std::nullopt, input);
 
     ASSERT_FALSE(run.timedOut) << "hang";
     ASSERT_TRUE(run.exited) << "killed by signal " << run.termSignal << "\n"

@@ -3,21 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "engine/ListSeed.h"
 #include "settings/SettingsFile.h"
+#include "tests/settings/ValueLines.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
 
-const std::string kPartLines =
-    "[Number of groups (2 - 16]\r\n2\r\n[Groups: Name of each group on a separate "
-    "line]\r\nA\r\nB\r\n"
-    "[Sample Size]\r\n8\r\n[Code AlphaNum: 0-Alpha, 1-Numeric, 2-Mixed]\r\n0\r\n"
-    "[Code SeqRandum: 0-Sequential, 1-Random]\r\n0\r\n[Code Length: (3-10)]\r\n3\r\n"
-    "[Block Option: 0-OnlyOneBlock, 1-EqualSize, 2-RandomSizesOf, 3-RandomBlockSize]\r\n0\r\n"
-    "[Equal Block Size: Enter size]\r\n\r\n"
-    "[UnEqual Block Sizes: Enter sizes(comma delimmited and/or range]\r\n\r\n"
-    "[Output Option]\r\n1\r\n";
+const std::string& kPartLines = testing::kValueLines;
 
 std::string section(const std::string& seed, const std::string& record) {
   return "[Seed: empty for a new seed every time]\r\n" + seed + "\r\n[Record: 0-Off, 1-On]\r\n" +
@@ -53,8 +47,8 @@ TEST(SeedSection, ReadsWhereItMustStandAndNowhereElse) {
       {"the largest seed", kPartLines + section("18446744073709551615", "1"),
        18446744073709551615ull, true},
       {"an empty seed line", kPartLines + section("", "1"), std::nullopt, true},
-      {"other lines of the user's own", kPartLines + "my notes\r\n" + section("42", "0"),
-       std::nullopt, true},
+      {"other lines of the user's own after it", kPartLines + section("42", "0") + "my notes\r\n",
+       42, false},
       {"a header that is not exactly ours",
        kPartLines + "[Seed: empty for a new seed every time] \r\n42\r\n", std::nullopt, true},
       {"LF line ends",
@@ -89,6 +83,13 @@ TEST(SeedSection, RefusesValuesOutOfRangeWithTheErrorReport) {
       ADD_FAILURE() << "accepted";
     } catch (const SortilexError& e) {
       EXPECT_EQ(e.number(), kErrInvalidPropertyValue);
+      // The description names the section and the value at fault.
+      const bool seedBad = !parseListSeed(seed);
+      const std::string expected =
+          seedBad ? "[Seed: empty for a new seed every time]: \"" + seed +
+                        "\" is not a seed (0 to 18446744073709551615)"
+                  : "[Record: 0-Off, 1-On]: \"" + record + "\" is not a record choice (0 or 1)";
+      EXPECT_EQ(e.description(), expected);
     }
   }
   // A section cut short is past the end of the file.

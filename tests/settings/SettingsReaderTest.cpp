@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "util/SortilexError.h"
 #include "settings/SettingsFile.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {

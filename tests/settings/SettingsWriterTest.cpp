@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "util/SortilexError.h"
 #include "settings/SettingsFile.h"
+#include "util/SortilexError.h"
 
 #include "tests/support/FileText.h"
 

@@ -73,21 +73,30 @@ TEST(StrataSectionTest, AValueOutOfRangeIsRefusedAndNothingAfterItApplied) {
     const char* name;
     std::string text;
     int number;
+    std::string description;  // "" for the standard one
   };
+  const std::string strata = "[Strata: number of factors (0 - 8)]: ";
   const Case cases[] = {
-      {"nine factors", replaced("(0 - 8)]\r\n2\r\n", "(0 - 8)]\r\n9\r\n"),
-       kErrInvalidPropertyValue},
+      {"nine factors", replaced("(0 - 8)]\r\n2\r\n", "(0 - 8)]\r\n9\r\n"), kErrInvalidPropertyValue,
+       strata + "\"9\" is not a number of factors (0 to 8)"},
       {"minus one factor", replaced("(0 - 8)]\r\n2\r\n", "(0 - 8)]\r\n-1\r\n"),
-       kErrInvalidPropertyValue},
-      {"a mark of 2", replaced("Site\r\n\r\n1\r\n", "Site\r\n\r\n2\r\n"), kErrInvalidPropertyValue},
+       kErrInvalidPropertyValue, strata + "\"-1\" is not a number of factors (0 to 8)"},
+      {"a mark of 2", replaced("Site\r\n\r\n1\r\n", "Site\r\n\r\n2\r\n"), kErrInvalidPropertyValue,
+       strata + "\"2\" is not a data access group mark of factor 1 (0 or 1)"},
       {"one level", replaced("Sex\r\nsex\r\n0\r\n2\r\n", "Sex\r\nsex\r\n0\r\n1\r\n"),
-       kErrInvalidPropertyValue},
+       kErrInvalidPropertyValue, strata + "\"1\" is not a number of levels of factor 2 (2 to 50)"},
       {"51 levels", replaced("Sex\r\nsex\r\n0\r\n2\r\n", "Sex\r\nsex\r\n0\r\n51\r\n"),
-       kErrInvalidPropertyValue},
-      {"a code with a blank", replaced("M\r\nm\r\n", "M\r\nm m\r\n"), kErrInvalidPropertyValue},
-      {"a group code with a bar", replaced("\r\nP\r\n", "\r\nP|Q\r\n"), kErrInvalidPropertyValue},
+       kErrInvalidPropertyValue, strata + "\"51\" is not a number of levels of factor 2 (2 to 50)"},
+      {"a code with a blank", replaced("M\r\nm\r\n", "M\r\nm m\r\n"), kErrInvalidPropertyValue,
+       strata + "\"m m\" is no whole number or short text (the code of level 2 of factor 2)"},
+      {"an escape in a level name", replaced("M\r\nm\r\n", "M\x1b[2J\r\nm\r\n"),
+       kErrInvalidPropertyValue,
+       strata + "\"M\\x1b[2J\" holds a control character (the name of level 2 of factor 2)"},
+      {"a group code with a bar", replaced("\r\nP\r\n", "\r\nP|Q\r\n"), kErrInvalidPropertyValue,
+       "[REDCap group codes: one line for each distinct group name]: \"P|Q\" is no whole number "
+       "or short text (the REDCap code of group 2)"},
       {"cut short", good.substr(0, good.find(factorHeader) + factorHeader.size() + 6),
-       kErrInputPastEndOfFile},
+       kErrInputPastEndOfFile, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +109,9 @@ TEST(StrataSectionTest, AValueOutOfRangeIsRefusedAndNothingAfterItApplied) {
       ADD_FAILURE() << "read without error";
     } catch (const SortilexError& error) {
       EXPECT_EQ(error.number(), c.number);
+      if (!c.description.empty()) {
+        EXPECT_EQ(error.description(), c.description);
+      }
     }
     // The section that failed and all after it stay unapplied; a bad group code comes after
     // the whole strata section, which stays applied.

@@ -28,11 +28,12 @@ struct ChildResult {
 };
 
 /// Runs program with args in the folder cwd (the current one when empty), as user when given,
-/// killed after limit.
+/// with the file input as its standard input when given, killed after limit.
 inline ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
                             std::chrono::milliseconds limit = std::chrono::seconds(60),
                             const std::string& cwd = {},
-                            const std::optional<UserIds>& user = std::nullopt) {
+                            const std::optional<UserIds>& user = std::nullopt,
+                            const std::string& input = {}) {
   int outPipe[2];
   int errPipe[2];
   ChildResult result;
@@ -45,6 +46,10 @@ inline ChildResult runChild(const std::string& program, const std::vector<std::s
   if (pid == 0) {
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
+    if (!input.empty()) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      if (in < 0 || ::dup2(in, 0) < 0) ::_exit(124);
+    }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     if (user && !becomeUser(*user)) ::_exit(125);
     ::execv(program.c_str(), argv.data());
@@ -64,8 +69,9 @@ inline ChildResult runChild(const std::string& program, const std::vector<std::s
 inline ChildResult runCli(const std::vector<std::string>& args,
                           std::chrono::milliseconds limit = std::chrono::seconds(60),
                           const std::string& cwd = {},
-                          const std::optional<UserIds>& user = std::nullopt) {
-  return runChild(SORTILEX_CLI_PATH, args, limit, cwd, user);
+                          const std::optional<UserIds>& user = std::nullopt,
+                          const std::string& input = {}) {
+  return runChild(SORTILEX_CLI_PATH, args, limit, cwd, user, input);
 }
 
 }  // namespace sortilex::testing

@@ -24,7 +24,9 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return m_path; }
+  /// A name inside the folder.
   std::string file(const std::string& name) const { return (m_path / name).string(); }
+  std::string operator/(const std::string& name) const { return file(name); }
 
  private:
   std::filesystem::path m_path;

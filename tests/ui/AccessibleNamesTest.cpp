@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include "options/qt/OptionsDialog.h"
 #include "output/qt/OutputFrm.h"
@@ -7,6 +9,7 @@
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/AboutBox.h"
 #include "uibase/AccessibleNames.h"
+#include "uibase/ProgressWindow.h"
 
 namespace sortilex::testing {
 namespace {
@@ -71,6 +74,41 @@ TEST_F(AccessibleNamesTest, NamesComeFromCaptionsLabelsAndToolTips) {
     ASSERT_NE(a, nullptr) << name;
     EXPECT_EQ(a->text(QAccessible::Name), expected) << name;
   }
+}
+
+// The tables of the Strata tab and the progress bar had no name, and the status line's name
+// never changed, so a screen reader did not say the seed.
+TEST_F(AccessibleNamesTest, TablesProgressBarAndSeedLineSayWhatTheyHold) {
+  SettingsFileValues values = threeGroupValues();
+  values.outputOption = OutputKind::ToFile;
+  startWith(values);
+  RandomizationSettings settings;
+  settings.SampleSize = 20;
+  OptionsState state{settings};
+  frmOptions options(state, settings, services, form.get());
+  ProgressWindow progress(form.get());
+  const std::pair<QWidget*, const char*> names[] = {
+      {options.findChild<QWidget*>("grdLevels"), "Levels of the factor"},
+      {options.findChild<QWidget*>("grdGroupCodes"), "REDCap codes of the groups"},
+      {progress.dialog().findChild<QProgressBar*>(), "Progress of the list"},
+  };
+  for (const auto& [widget, expected] : names) {
+    ASSERT_NE(widget, nullptr) << expected;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(a, nullptr) << expected;
+    EXPECT_EQ(a->text(QAccessible::Name), expected);
+  }
+
+  env.windows.onShow = [](QDialog& window) {
+    if (window.objectName() == "frmOptions") window.findChild<QPushButton*>("cmdOK")->click();
+  };
+  fileDialogs.answers = {path("list.htm")};
+  child<QPushButton>("cmdGenerate")->click();
+  auto* seedLine = child<QLabel>("lblSeed");
+  ASSERT_TRUE(seedLine->text().startsWith("Seed of the last list: ")) << messages.texts().size();
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(seedLine);
+  EXPECT_EQ(a->text(QAccessible::Name), seedLine->text());
+  EXPECT_GT(a->text(QAccessible::Name).size(), QString("Seed of the last list: ").size());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <functional>
 
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/GroupNamesGrid.h"
@@ -132,6 +133,40 @@ TEST_F(GroupGridTest, RowZeroAndTheNumberColumnNeverStayCurrent) {
   QTest::keyClicks(tempTxt, "X");
   EXPECT_EQ(grid->item(2, 0)->text(), "2");
   EXPECT_EQ(grid->item(2, 1)->text(), "X");
+}
+
+// Typing into the grid, or F2, was lost: the user had to Tab to the box above it.
+TEST_F(GroupGridTest, TypingOrF2InTheGridEditsTheCellInTheBox) {
+  nogHsb->setValue(3);
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+    const char* box;  // what the box, and so the cell, holds afterwards
+  };
+  const Case cases[] = {
+      {"a letter replaces the name", [this] { QTest::keyClicks(grid, "P"); }, "P"},
+      {"F2 keeps the name and adds to its end",
+       [this] {
+         QTest::keyClick(grid, Qt::Key_F2);
+         QTest::keyClicks(tempTxt, "x");
+       },
+       "Group 2x"},
+  };
+  for (const Case& c : cases) {
+    grid->setFocus();
+    grid->setCurrentCell(2, 1);
+    c.keys();
+    EXPECT_TRUE(tempTxt->hasFocus()) << c.name;
+    EXPECT_EQ(tempTxt->text(), c.box) << c.name;
+    EXPECT_EQ(grid->item(2, 1)->text(), c.box) << c.name;
+    tempTxt->setText("Group 2");
+  }
+  // Keys that move or command stay the grid's.
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Down);
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(grid->hasFocus());
+  EXPECT_EQ(gridNames(), (std::vector<std::string>{"Group 1", "Group 2", "Group 3"}));
 }
 
 TEST_F(GroupGridTest, ArrowKeysMoveTheEditedCellAndKeepTheFocusInTheGrid) {

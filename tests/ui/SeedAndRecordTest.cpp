@@ -70,7 +70,8 @@ TEST_F(SeedAndRecordTest, EveryListShowsItsSeedAndWritesItsRecord) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "verified: " + path("first.htm") + " is the list of seed " +
                                         listSeedText(record.seed) + " made by Sortilex " +
-                                        SORTILEX_VERSION);
+                                        SORTILEX_VERSION + " (checked by Sortilex " +
+                                        SORTILEX_VERSION + ")");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
 
   std::string changed = readFile(path("first.htm"));

@@ -9,6 +9,7 @@
 #include "tests/support/FakeServices.h"
 #include "ui/AboutBox.h"
 #include "uibase/DialogFrame.h"
+#include "uibase/Twips.h"
 
 namespace sortilex::testing {
 namespace {
@@ -28,20 +29,25 @@ struct Windows {
   std::unique_ptr<frmAbout> about;
 };
 
-// Under a window manager the dialogs could be minimised, hiding the whole program.
+// Under a window manager the dialogs could be minimised, hiding the whole program. The options
+// dialog grows (its Strata tab scrolls less) but never below its laid-out size.
 TEST(WindowFramesTest, DialogsOfferNoMinimiseAndFixedOnesNoMaximise) {
   Windows w;
-  for (QWidget* fixed :
-       {static_cast<QWidget*>(w.options.get()), static_cast<QWidget*>(w.about.get())}) {
-    const Qt::WindowFlags f = fixed->windowFlags();
-    EXPECT_TRUE(f & Qt::CustomizeWindowHint) << fixed->objectName().toStdString();
-    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint) << fixed->objectName().toStdString();
-    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint) << fixed->objectName().toStdString();
-    EXPECT_EQ(fixed->minimumSize(), fixed->maximumSize()) << fixed->objectName().toStdString();
+  const Qt::WindowFlags about = w.about->windowFlags();
+  EXPECT_TRUE(about & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(about & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(about & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(w.about->minimumSize(), w.about->maximumSize());
+  for (QWidget* sizable :
+       {static_cast<QWidget*>(w.options.get()), static_cast<QWidget*>(w.output.get())}) {
+    const Qt::WindowFlags f = sizable->windowFlags();
+    EXPECT_TRUE(f & Qt::CustomizeWindowHint) << sizable->objectName().toStdString();
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint) << sizable->objectName().toStdString();
+    EXPECT_TRUE(f & Qt::WindowMaximizeButtonHint) << sizable->objectName().toStdString();
   }
-  const Qt::WindowFlags f = w.output->windowFlags();
-  EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
-  EXPECT_TRUE(f & Qt::WindowMaximizeButtonHint);  // the output window is sizable
+  EXPECT_EQ(w.options->minimumSize(), twipsSize(4935, 4590));
+  EXPECT_GT(w.options->maximumWidth(), w.options->minimumWidth());
+  EXPECT_TRUE(w.options->isSizeGripEnabled());
 }
 
 TEST(WindowFramesTest, AMinimisedDialogComesBack) {

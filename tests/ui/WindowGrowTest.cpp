@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "options/qt/OptionsDialog.h"
 #include "tests/ui/MainWindowFixture.h"
 
 namespace sortilex::testing {
@@ -30,6 +31,28 @@ TEST_F(MainWindowGrowTest, EnlargingTheWindowGrowsTheNamesGridAndKeepsTheMinimum
   QCoreApplication::processEvents();
   EXPECT_GE(client->width(), client->minimumWidth());
   EXPECT_EQ(grid->geometry(), grid0);
+}
+
+// The options dialog had a fixed size: the Strata tab showed a third of its content at a time.
+TEST(OptionsDialogGrowTest, EnlargingTheDialogGivesThePagesTheRoom) {
+  FakeServices env;
+  RandomizationSettings settings;
+  settings.SampleSize = 60;
+  OptionsState state{settings};
+  frmOptions dialog(state, settings, env.services, nullptr);
+  dialog.show();
+  dialog.selectTab(OptionsTab::Strata);
+  QCoreApplication::processEvents();
+  auto* ok = dialog.findChild<QPushButton*>("cmdOK");
+  auto* scroll = dialog.findChild<QWidget*>("StrataScroll");
+  ASSERT_NE(scroll, nullptr);
+  const QRect ok0 = ok->geometry();
+  const QSize scroll0 = scroll->size();
+  dialog.resize(dialog.width() + 120, dialog.height() + 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ok->geometry(), ok0.translated(120, 200));
+  EXPECT_EQ(scroll->size(), scroll0 + QSize(120, 200));
+  EXPECT_TRUE(dialog.rect().contains(ok->geometry()));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "app/cli/CliArgs.h"
-#include "engine/RunsReport.h"
 #include "app/cli/StderrMessageSink.h"
+#include "engine/RunsReport.h"
+#include "util/SortilexError.h"
 
 namespace sortilex {
 namespace {
@@ -39,7 +40,50 @@ TEST(CliArgs, DefaultsAndPositionalForms) {
   ASSERT_EQ(dashed.error, "");
   EXPECT_EQ(dashed.options.settingsPath, "--odd.stg");
   EXPECT_TRUE(parseCliArgs({"x", "--help", "--bogus"}).options.help);
+  EXPECT_TRUE(parseCliArgs({"-h", "--columns", "99"}).options.help);
   EXPECT_TRUE(parseCliArgs({"--version"}).options.version);
+  // redcap takes the settings file's randomisation field unless --field names one.
+  const CliParseResult redcap = parseCliArgs({"redcap", "s.stg", "-o", "t"});
+  EXPECT_EQ(redcap.error, "");
+  EXPECT_EQ(redcap.options.command, CliCommand::Redcap);
+  EXPECT_EQ(redcap.options.redcapField, "");
+  EXPECT_EQ(parseCliArgs({"redcap", "s.stg", "--field", "arm", "-o", "t"}).options.redcapField,
+            "arm");
+
+  // "-" is standard input, as a settings file of the list and of the redcap command.
+  const CliParseResult piped = parseCliArgs({"--seed", "3", "-"});
+  ASSERT_EQ(piped.error, "");
+  EXPECT_EQ(piped.options.settingsPath, "-");
+  const CliParseResult piped2 = parseCliArgs({"redcap", "-", "--field", "arm", "-o", "t"});
+  ASSERT_EQ(piped2.error, "");
+  EXPECT_EQ(piped2.options.settingsPath, "-");
+}
+
+TEST(CliArgs, ValuesOutsideTheirRangeNameTheOptionAndTheRange) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--columns", "11", "s.stg"}, "--columns must be 1 to 10"},
+      {{"--columns=+5", "s.stg"}, "--columns must be 1 to 10"},
+      {{"--cell-spacing", "-1", "s.stg"}, "--cell-spacing must be 0 to 5"},
+      {{"--runs-test", "5", "s.stg"}, "--runs-test must be greater than 0 and less than 0.35"},
+      {{"--runs-test", "0.35", "s.stg"}, "--runs-test must be greater than 0 and less than 0.35"},
+      {{"--runs-test", "abc", "s.stg"}, "--runs-test must be greater than 0 and less than 0.35"},
+      {{"--runs-test", "1e400", "s.stg"}, "--runs-test must be greater than 0 and less than 0.35"},
+      {{"--seed", "-1", "s.stg"}, "--seed must be a whole number from 0 to 18446744073709551615"},
+      {{"--format", "pdf", "s.stg"}, "--format must be html, text, window, clipboard or csv"},
+      {{"redcap", "s.stg", "--field", "f", "-o", "t", "--columns", "0"},
+       "--columns must be 1 to 10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    EXPECT_EQ(parseCliArgs(c.args).error, c.error);
+  }
+  // The level is read as the dialog's level box reads it: its leading number.
+  const CliParseResult level = parseCliArgs({"--runs-test", "0.3499x", "s.stg"});
+  ASSERT_EQ(level.error, "");
+  EXPECT_EQ(level.options.runsTestLevel, "0.3499x");
 }
 
 TEST(CliArgs, RefusesBadArguments) {
@@ -84,6 +128,43 @@ TEST(StderrMessageSink, WritesEachMessageOnItsOwnLines) {
   sink.showMessage("a\r\nb", kProgramTitle, MessageIcon::None);
   sink.showMessage("c", "Other", MessageIcon::Exclamation);
   EXPECT_EQ(out.str(), "a\nb\nc\n");
+}
+
+TEST(StderrMessageSink, NamesTheFileOfAnErrorReportBeforeIt) {
+  const struct {
+    SortilexError error;
+    const char* line;  // before the report; empty: none
+  } cases[] = {
+      // A write names its file in the description.
+      {fileAccessError("GenerateText", "out/list.txt: No such file or directory"),
+       "sortilex-cli: out/list.txt: No such file or directory\n"},
+      {fileAccessError("ListingRecord", "a: b/list.txt.record.json: Is a directory"),
+       "sortilex-cli: a: b/list.txt.record.json: Is a directory\n"},
+      // A reader's errors get the file given for their source.
+      {fileNotFoundError("SetSettings"), "sortilex-cli: in.stg: File not found\n"},
+      {fileAccessError("SetSettings", "Permission denied"),
+       "sortilex-cli: in.stg: Path/File access error (Permission denied)\n"},
+      {inputPastEndError("SetSettings"), "sortilex-cli: in.stg: Input past end of file\n"},
+      // Neither: the report alone.
+      {fileNotFoundError("Elsewhere"), ""},
+      {overflowError("Generate"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error.description());
+    std::ostringstream out;
+    StderrMessageSink sink(out);
+    sink.setFileOfSource("SetSettings", "in.stg");
+    sink.showMessage(errorReportText(c.error), kProgramTitle, MessageIcon::None);
+    std::string report = errorReportText(c.error);
+    for (size_t at; (at = report.find("\r\n")) != std::string::npos;) report.replace(at, 2, "\n");
+    EXPECT_EQ(out.str(), c.line + report + "\n");
+  }
+  // A message that only looks like a report in part is shown as it is.
+  std::ostringstream out;
+  StderrMessageSink sink(out);
+  sink.setFileOfSource("SetSettings", "in.stg");
+  sink.showMessage("Error Description: File not found", kProgramTitle, MessageIcon::None);
+  EXPECT_EQ(out.str(), "Error Description: File not found\n");
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "output/RecordSignature.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "engine/ListSeed.h"
+#include "util/EscapedText.h"
+#include "util/FileRead.h"
+#include "util/SortilexError.h"
+
+namespace sortilex {
+
+namespace {
+
+constexpr const char* kSource = "RecordSignature";
+// A signature is four lines, the trusted comment at most 8 KiB.
+constexpr size_t kMaxSignatureBytes = 16384;
+constexpr size_t kMaxRecordBytes = size_t{64} << 20;
+
+SignatureVerdict refusal(bool demanded, std::string line) {
+  return {demanded ? 1 : 0, std::move(line)};
+}
+
+}  // namespace
+
+std::string recordSignaturePathFor(const std::string& recordPath) {
+  return recordPath + ".minisig";
+}
+
+std::string recordTrustedComment(const std::string& listingName, const std::string& listingSha256,
+                                 uint64_t seed) {
+  return "file:" + escapedText(listingName) + "\tsha256:" + listingSha256 +
+         "\tseed:" + listSeedText(seed);
+}
+
+std::string signRecord(const std::string& recordBytes, const SecretKey& key,
+                       const std::string& listingName, const std::string& listingSha256,
+                       uint64_t seed) {
+  return signMessage(recordBytes, key, recordTrustedComment(listingName, listingSha256, seed),
+                     "signature of a Sortilex record, key " + keyIdText(key.keyId));
+}
+
+SignatureVerdict checkRecordSignature(const std::string& recordPath, const ListingRecord& record,
+                                      const std::vector<PublicKey>& trusted) {
+  const bool demanded = !trusted.empty();
+  const std::string signaturePath = recordSignaturePathFor(recordPath);
+  const std::string shown = escapedText(signaturePath);
+  struct stat st {};
+  if (::stat(signaturePath.c_str(), &st) != 0) {
+    return refusal(demanded, demanded ? "not signed: " + shown + " is missing" : "not signed");
+  }
+  std::string signatureText, recordBytes;
+  try {
+    signatureText = readFileBytes(signaturePath, kMaxSignatureBytes, kSource);
+    recordBytes = readFileBytes(recordPath, kMaxRecordBytes, kSource);
+  } catch (const SortilexError& error) {
+    return refusal(demanded,
+                   "the signature cannot be checked: " + escapedText(error.description()));
+  }
+  const Parsed<Signature> signature = readSignature(signatureText);
+  if (!signature) return refusal(demanded, "not signed: " + shown + " " + signature.error);
+  const std::string id = keyIdText(signature.value->keyId);
+  if (!demanded) return {0, "signed by key " + id + " (not checked against a trusted key)"};
+  const PublicKey* key = nullptr;
+  for (const PublicKey& candidate : trusted) {
+    if (candidate.keyId == signature.value->keyId) key = &candidate;
+  }
+  if (!key) return {1, "signed by key " + id + ", which is none of the trusted keys"};
+  switch (checkSignature(*signature.value, *key, recordBytes)) {
+    case SignatureCheck::Valid:
+      break;
+    case SignatureCheck::OtherKey:
+    case SignatureCheck::Invalid:
+      return {1, "the signature by key " + id + " does not match the record: " + shown +
+                     " is not a signature of this record"};
+    case SignatureCheck::CommentInvalid:
+      return {1, "the signature by key " + id + " is invalid: its trusted comment was changed"};
+  }
+  // The signed bytes must be the record that was verified, naming the same listing.
+  const std::string expected = recordTrustedComment(record.listingFile, record.sha256, record.seed);
+  // A comment of this program's form must name this listing; another (minisign's own, when a
+  // record was signed with it) leaves the record's bytes, which the signature covers, to say so.
+  const std::string& comment = signature.value->trustedComment;
+  const bool ourForm = comment.rfind("file:", 0) == 0 && comment.find("\tsha256:") != comment.npos;
+  if (ourForm && comment != expected) {
+    return {1, "the signature by key " + id + " names another listing: \"" +
+                   escapedText(signature.value->trustedComment) + "\" instead of \"" +
+                   escapedText(expected) + "\""};
+  }
+  try {
+    const ListingRecord signedRecord = parseListingRecord(recordBytes);
+    if (signedRecord.sha256 != record.sha256 || signedRecord.seed != record.seed ||
+        signedRecord.settingsText != record.settingsText) {
+      return {1, "the record changed while it was being verified"};
+    }
+  } catch (const RecordFormatError&) {
+    return {1, "the record changed while it was being verified"};
+  }
+  return {0, "signed by key " + id + " (trusted)"};
+}
+
+}  // namespace sortilex

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "util/Minisign.h"
+
+namespace sortilex {
+
+/// The two files of a key pair: NAME.key and NAME.pub.
+std::string secretKeyPath(const std::string& name);
+std::string publicKeyPath(const std::string& name);
+
+/// Writes NAME.key (mode 0600, encrypted with the passphrase) and NAME.pub; refuses, writing
+/// nothing, when either exists. Raises SortilexError.
+void writeKeyPair(const std::string& name, const SecretKey& key, std::string_view passphrase,
+                  KdfLimits limits = KdfLimits::sensitive());
+
+/// Reads a secret key file; one that its group or others may read is refused, naming its mode.
+Parsed<SecretKeyFile> loadSecretKeyFile(const std::string& path);
+
+/// Reads a public key file.
+Parsed<PublicKey> loadPublicKeyFile(const std::string& path);
+
+/// The first line of a passphrase file, its line end removed.
+Parsed<std::string> loadPassphraseFile(const std::string& path);
+
+}  // namespace sortilex
