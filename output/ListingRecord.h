@@ -41,7 +41,8 @@ inline constexpr int kNewestRecordFormat = 2;
 /// A record as read back from its file: every member the record's format version defines, each
 /// of its form, none twice and no other.
 struct ListingRecord {
-  /// 1 for the records of 1.1.0; 2 since the REDCap pair members and the guarded CSV form.
+  /// 1: the first format (a CSV listing's then is in the form of 1.1.0); 2: the REDCap pair's
+  /// members, and every CSV listing since names that start like formulas are guarded.
   int formatVersion = 1;
   std::string programName;
   std::string programVersion;
