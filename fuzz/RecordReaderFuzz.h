@@ -37,6 +37,8 @@ inline int fuzzRecordReader(const uint8_t* data, size_t size) {
   // Version 1 defines no table member; version 2 names the table of every REDCap record.
   if (record.redcapTable && record.formatVersion < 2) FUZZ_FAIL();
   if (record.formatVersion >= 2 && record.redcapField && !record.redcapTable) FUZZ_FAIL();
+  // Only a REDCap table of the second format can be concealed.
+  if (record.redcapConcealed && (!record.redcapField || record.formatVersion < 2)) FUZZ_FAIL();
   return 0;
 }
 

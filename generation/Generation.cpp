@@ -48,7 +48,7 @@ bool completeRequest(ListRequest& request, MessageSink& messages) {
   const RandomizationSettings& settings = request.settings;
   const Stratification& strata = settings.Strata;
   if (request.redcapTable) {
-    const RedcapCodes codes{settings.RedcapField, settings.GroupCodes};
+    const RedcapCodes codes{settings.RedcapField, settings.GroupCodes, settings.RedcapConcealed};
     if (const auto problem = redcapTablesProblem(strata, distinctGroupNames(settings), codes)) {
       messages.showMessage(*problem);
       return false;
@@ -88,7 +88,8 @@ RecordInputs recordInputsOf(const RandomizationSettings& settings, const RandomL
       groupCounts(list),
       redcapTable ? std::optional<std::string>(settings.RedcapField) : std::nullopt,
       std::nullopt,
-      std::nullopt};
+      std::nullopt,
+      redcapTable && settings.RedcapConcealed};
 }
 
 }  // namespace

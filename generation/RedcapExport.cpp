@@ -48,6 +48,15 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
   const std::optional<MadeList> development =
       makeDevelopmentList(*production, table, messages, following);
   if (!development) return false;
+  if (settings.RedcapConcealed) {
+    // Each table's subject codes become its randomization numbers, so each must be unique.
+    for (const MadeList* made : {&*production, &*development}) {
+      if (const auto problem = randomizationNumbersProblem(made->list)) {
+        messages.showMessage(*problem);
+        return false;
+      }
+    }
+  }
 
   std::vector<SetListing> tables;
   for (const MadeList* made : {&*production, &*development}) {

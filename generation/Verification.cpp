@@ -79,12 +79,16 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
   Generation generation(model, options, messages, table);
   if (record.redcapField) {
     settings.RedcapField = *record.redcapField;
+    settings.RedcapConcealed = record.redcapConcealed;
     generation.makeRedcapTable();
   }
   std::optional<MadeList> made = generation.make(frontEnd);
   if (!made) throw std::runtime_error("the record's inputs make no list: " + messages.all);
   RegeneratedList list;
-  list.bytes = record.redcapField ? redcapTableBytes(*made) : listingBytes(*made, record.kind);
+  // Records of the first format describe CSV listings written before names were guarded.
+  const CsvForm csvForm = record.formatVersion < 2 ? CsvForm::Release110 : CsvForm::Guarded;
+  list.bytes =
+      record.redcapField ? redcapTableBytes(*made) : listingBytes(*made, record.kind, csvForm);
   if (withFigures) list.figures = listFigures(allocationListOf(made->list), made->list.seed);
   list.made = std::move(*made);
   return list;

@@ -31,6 +31,8 @@ struct RecordInputs {
   /// of the other, so that each record names its pair without a seed that would remake it.
   std::optional<std::string> redcapTable;
   std::optional<std::string> pairedSha256;
+  /// A concealed REDCap table (its rows carry redcap_randomization_number).
+  bool redcapConcealed = false;
 };
 
 /// The newest record format this program reads and defines.
@@ -39,6 +41,8 @@ inline constexpr int kNewestRecordFormat = 2;
 /// A record as read back from its file: every member the record's format version defines, each
 /// of its form, none twice and no other.
 struct ListingRecord {
+  /// 1: the first format (a CSV listing's then is in the form of 1.1.0); 2: the REDCap pair's
+  /// members, and every CSV listing since names that start like formulas are guarded.
   int formatVersion = 1;
   std::string programName;
   std::string programVersion;
@@ -59,6 +63,8 @@ struct ListingRecord {
   /// SHA-256 of the other table of the pair}.
   std::optional<std::string> redcapTable;
   std::optional<std::string> redcapPairedSha256;
+  /// Format version 2: "redcap": {"concealed": true} for a concealed table.
+  bool redcapConcealed = false;
 };
 
 /// A record that cannot be used; member names the member at fault ("" for the record as a

@@ -229,6 +229,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   }
   if (redcap) {
     if (!options.redcapField.empty()) settings.RedcapField = options.redcapField;
+    settings.RedcapConcealed = options.redcapConcealed;
     std::optional<BalanceFigures> figures;
     if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
                             &figures)) {
