@@ -126,6 +126,16 @@ Parsed<PublicKey> loadPublicKeyFile(const std::string& path) {
   return key;
 }
 
+Parsed<std::vector<PublicKey>> loadPublicKeyFiles(const std::vector<std::string>& paths) {
+  std::vector<PublicKey> keys;
+  for (const std::string& path : paths) {
+    Parsed<PublicKey> key = loadPublicKeyFile(path);
+    if (!key) return {std::nullopt, key.error};
+    keys.push_back(*key.value);
+  }
+  return {keys, {}};
+}
+
 Parsed<std::string> loadPassphraseFile(const std::string& path) {
   std::string text;
   try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "util/Minisign.h"
 
@@ -20,6 +21,9 @@ Parsed<SecretKeyFile> loadSecretKeyFile(const std::string& path);
 
 /// Reads a public key file.
 Parsed<PublicKey> loadPublicKeyFile(const std::string& path);
+
+/// Reads public key files, all or none: the first that cannot be read gives the error.
+Parsed<std::vector<PublicKey>> loadPublicKeyFiles(const std::vector<std::string>& paths);
 
 /// The first line of a passphrase file, its line end removed.
 Parsed<std::string> loadPassphraseFile(const std::string& path);

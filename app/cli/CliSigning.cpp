@@ -158,16 +158,9 @@ std::optional<SecretKey> openSigningKey(const CliOptions& options, MessageSink& 
 
 std::optional<std::vector<PublicKey>> loadTrustedKeys(const CliOptions& options,
                                                       MessageSink& messages) {
-  std::vector<PublicKey> keys;
-  for (const std::string& path : options.trustedKeys) {
-    const Parsed<PublicKey> key = loadPublicKeyFile(path);
-    if (!key) {
-      messages.showMessage(key.error);
-      return std::nullopt;
-    }
-    keys.push_back(*key.value);
-  }
-  return keys;
+  Parsed<std::vector<PublicKey>> keys = loadPublicKeyFiles(options.trustedKeys);
+  if (!keys) messages.showMessage(keys.error);
+  return keys.value;
 }
 
 }  // namespace sortilex
