@@ -395,7 +395,7 @@ void frmOptions::showOpened() {
 }
 
 void frmOptions::buildSeedPanel(QWidget* panel) {
-  auto* frame = makeFrame(panel, "FrameSeed", "List seed", 240, 120, 4200, 1815);
+  auto* frame = makeFrame(panel, "FrameSeed", "List seed", 240, 120, 4200, 1935);
   m_newSeedOpt = make<QRadioButton>(frame, "optNewSeed", "A new seed for ever&y list");
   placeTwips(m_newSeedOpt, 240, 360, 3735, 255);
   m_fixedSeedOpt = make<QRadioButton>(frame, "optFixedSeed", "T&his seed:");
@@ -412,7 +412,7 @@ void frmOptions::buildSeedPanel(QWidget* panel) {
                          m_seedTxt->height());
   auto* note =
       makeLabel(frame, "lblSeedNote",
-                "The seed, the settings and the options make the same list again.", 240, 1320);
+                "The seed, the settings and the options make the same list again.", 240, 1200);
   note->setWordWrap(true);
   note->setGeometry(note->x(), note->y(), frame->width() - note->x() - 8,
                     note->sizeHint().height() * 2);
@@ -422,11 +422,11 @@ void frmOptions::buildSeedPanel(QWidget* panel) {
   });
   m_writeRecordsChk =
       make<QCheckBox>(panel, "chkWriteRecord", "&Write a record beside every listing file");
-  placeTwips(m_writeRecordsChk, 360, 2040, 3975, 255);
+  placeTwips(m_writeRecordsChk, 360, 2130, 3975, 255);
   fitCaption(m_writeRecordsChk);
   m_writeReportsChk =
       make<QCheckBox>(panel, "chkWriteReport", "Write a balance report beside every l&isting file");
-  placeTwips(m_writeReportsChk, 360, 2340, 3975, 255);
+  placeTwips(m_writeReportsChk, 360, 2415, 3975, 255);
   fitCaption(m_writeReportsChk);
   buildSigningRow(panel);
 }
@@ -435,16 +435,16 @@ void frmOptions::buildSigningRow(QWidget* panel) {
   // The user's own key, kept per user and never in a settings file: it acts at once, whatever
   // ends the dialog.
   m_signKeyCmd = make<QPushButton>(panel, "cmdSignKey", "Sign records with &key...");
-  placeTwips(m_signKeyCmd, 360, 2700, 2655, 345);
+  placeTwips(m_signKeyCmd, 360, 2730, 2655, 345);
   fitCaption(m_signKeyCmd);
   m_signKeyCmd->setAutoDefault(false);
   m_clearKeyCmd = make<QPushButton>(panel, "cmdClearKey", "C&lear");
-  placeTwips(m_clearKeyCmd, 3135, 2700, 1095, 345);
+  placeTwips(m_clearKeyCmd, 3135, 2730, 1095, 345);
   m_clearKeyCmd->move(std::max(m_clearKeyCmd->x(), m_signKeyCmd->geometry().right() + 6),
                       m_clearKeyCmd->y());
   m_clearKeyCmd->setAutoDefault(false);
   m_signKeyLbl = make<QLabel>(panel, "lblSignKey");
-  placeTwips(m_signKeyLbl, 360, 3105, 4035, 255);
+  placeTwips(m_signKeyLbl, 360, 3120, 4035, 255);
   m_signKeyLbl->setTextFormat(Qt::PlainText);
   showSigningKey();
   connect(m_signKeyCmd, &QPushButton::clicked, this, [this] { signKeyClicked(); });
