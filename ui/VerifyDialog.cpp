@@ -13,6 +13,17 @@
 
 namespace sortilex {
 
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  placeTwips(b, left, top, 1320, 375);
+  return b;
+}
+
+}  // namespace
+
 frmVerify::frmVerify(const std::string& listingPath, PlatformServices& services, QWidget* parent)
     : QDialog(parent, fixedDialogFlags()), m_services(services) {
   setObjectName("frmVerify");
@@ -37,18 +48,10 @@ frmVerify::frmVerify(const std::string& listingPath, PlatformServices& services,
   placeTwips(m_keys, 240, 900, 4200, 2040);
   caption->setBuddy(m_keys);
 
-  m_addCmd = new QPushButton("&Add Key...", this);
-  m_addCmd->setObjectName("cmdAddKey");
-  placeTwips(m_addCmd, 4560, 900, 1320, 375);
-  m_removeCmd = new QPushButton("&Remove Key", this);
-  m_removeCmd->setObjectName("cmdRemoveKey");
-  placeTwips(m_removeCmd, 4560, 1380, 1320, 375);
-  m_verifyCmd = new QPushButton("&Verify", this);
-  m_verifyCmd->setObjectName("cmdVerify");
-  placeTwips(m_verifyCmd, 3120, 3240, 1320, 375);
-  m_cancelCmd = new QPushButton("Cancel", this);
-  m_cancelCmd->setObjectName("cmdCancel");
-  placeTwips(m_cancelCmd, 4560, 3240, 1320, 375);
+  m_addCmd = button(this, "cmdAddKey", "&Add Key...", 4560, 900);
+  m_removeCmd = button(this, "cmdRemoveKey", "&Remove Key", 4560, 1380);
+  m_verifyCmd = button(this, "cmdVerify", "&Verify", 3120, 3240);
+  m_cancelCmd = button(this, "cmdCancel", "Cancel", 4560, 3240);
   for (QPushButton* b : {m_addCmd, m_removeCmd, m_cancelCmd}) b->setAutoDefault(false);
   // Enter verifies from anywhere in the dialog, the key list included.
   m_verifyCmd->setDefault(true);

@@ -51,24 +51,13 @@ RecordSigning::RecordSigning(std::string storePath, PassphraseService& passphras
 
 std::optional<SecretKey> RecordSigning::openKeyFile(const std::string& path,
                                                     const std::string& refused, QWidget* parent) {
-  const Parsed<SecretKeyFile> file = loadSecretKeyFile(path);
-  if (!file) {
-    m_messages.showMessage(file.error + "\r\n" + refused, kProgramTitle, MessageIcon::Exclamation);
-    return std::nullopt;
-  }
-  std::string passphrase;
-  if (file.value->encrypted) {
-    std::optional<std::string> typed = m_passphrases.askPassphrase(
+  Parsed<SecretKey> key = openSecretKeyFile(path, [&] {
+    return m_passphrases.askPassphrase(
         "Passphrase of the signing key " + escapedText(fileNameOf(path)) + ":", parent);
-    if (!typed) return std::nullopt;  // the user's own choice: nothing to say
-    passphrase = std::move(*typed);
-  }
-  Parsed<SecretKey> key = openSecretKey(*file.value, passphrase);
-  std::fill(passphrase.begin(), passphrase.end(), '\0');
-  if (!key) {
-    m_messages.showMessage(escapedText(path) + ": " + key.error + "\r\n" + refused, kProgramTitle,
-                           MessageIcon::Exclamation);
-    return std::nullopt;
+  });
+  // A cancelled prompt is the user's own choice: nothing to say.
+  if (!key.error.empty()) {
+    m_messages.showMessage(key.error + "\r\n" + refused, kProgramTitle, MessageIcon::Exclamation);
   }
   return key.value;
 }

@@ -114,6 +114,19 @@ Parsed<SecretKeyFile> loadSecretKeyFile(const std::string& path) {
   return file;
 }
 
+Parsed<SecretKey> openSecretKeyFile(const std::string& path,
+                                    const std::function<std::optional<std::string>()>& ask) {
+  const Parsed<SecretKeyFile> file = loadSecretKeyFile(path);
+  if (!file) return {std::nullopt, file.error};
+  // One string holds the passphrase from the asker to the key derivation, and is wiped.
+  std::optional<std::string> passphrase = file.value->encrypted ? ask() : std::string();
+  if (!passphrase) return {};
+  Parsed<SecretKey> key = openSecretKey(*file.value, *passphrase);
+  std::fill(passphrase->begin(), passphrase->end(), '\0');
+  if (!key) return refused<SecretKey>(path, key.error);
+  return key;
+}
+
 Parsed<PublicKey> loadPublicKeyFile(const std::string& path) {
   std::string text;
   try {

@@ -135,24 +135,11 @@ int runKeygen(const CliOptions& options, std::ostream& out, MessageSink& message
 }
 
 std::optional<SecretKey> openSigningKey(const CliOptions& options, MessageSink& messages) {
-  const Parsed<SecretKeyFile> file = loadSecretKeyFile(options.signKeyPath);
-  if (!file) {
-    messages.showMessage(file.error);
-    return std::nullopt;
-  }
-  std::string passphrase;
-  if (file.value->encrypted) {
-    const std::optional<std::string> given = passphraseOf(
-        options, "Passphrase for " + escapedText(options.signKeyPath) + ": ", messages);
-    if (!given) return std::nullopt;
-    passphrase = *given;
-  }
-  Parsed<SecretKey> key = openSecretKey(*file.value, passphrase);
-  std::fill(passphrase.begin(), passphrase.end(), '\0');
-  if (!key) {
-    messages.showMessage(escapedText(options.signKeyPath) + ": " + key.error);
-    return std::nullopt;
-  }
+  Parsed<SecretKey> key = openSecretKeyFile(options.signKeyPath, [&] {
+    return passphraseOf(options, "Passphrase for " + escapedText(options.signKeyPath) + ": ",
+                        messages);
+  });
+  if (!key.error.empty()) messages.showMessage(key.error);
   return key.value;
 }
 
