@@ -131,7 +131,11 @@ void RecordSigning::save() const {
   store.setValue(kKeyIdEntry, QString::fromStdString(m_keyId));
   QStringList trusted;
   for (const std::string& path : m_trusted) trusted << QString::fromStdString(path);
-  store.setValue(kTrustedEntry, trusted);
+  if (trusted.isEmpty()) {
+    store.remove(kTrustedEntry);
+  } else {
+    store.setValue(kTrustedEntry, trusted);
+  }
 }
 
 }  // namespace sortilex

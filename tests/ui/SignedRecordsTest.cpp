@@ -154,9 +154,14 @@ TEST_F(SignedRecordsTest, ANewRunAsksThePassphraseOnceAndSignsEveryRecord) {
     window.findChild<QPushButton*>("SaveCmd")->click();
   };
   child<QPushButton>("cmdGenerate")->click();
-  // The REDCap tables.
+  // The REDCap tables, whose message says the records are signed.
+  messages.shown.clear();
   fileDialogs.answers = {path("tables.csv")};
   child<QAction>("mnuExportRedcap")->trigger();
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_NE(messages.shown.back().text.find("each with its record (signed) and report beside it."),
+            std::string::npos)
+      << messages.shown.back().text;
 
   EXPECT_EQ(passphrases.prompts.size(), 1u);
   for (const char* listing :
@@ -212,17 +217,42 @@ TEST_F(SignedRecordsTest, AKeyThatCannotSignStopsTheListAndIsAskedAgain) {
   }
 }
 
-TEST_F(SignedRecordsTest, AKeyOthersMayReadIsRefusedOnTheSeedTabNamingItsMode) {
-  makeKey("lab");
-  ASSERT_EQ(::chmod(path("lab.key").c_str(), 0604), 0);
+TEST_F(SignedRecordsTest, AKeyThatCannotSignIsRefusedOnTheSeedTabAndTheEarlierOneStays) {
+  const std::string id = makeKey("lab");
+  makeKey("other");
   chooseOnSeedTab(path("lab.key"), kPassphrase);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_NE(messages.shown[0].text.find("mode 0604 lets others read the secret key"),
-            std::string::npos)
-      << messages.shown[0].text;
-  EXPECT_EQ(keyLine, "Records are not signed.");
-  EXPECT_TRUE(env.passphrases.prompts.empty());
-  EXPECT_EQ(env.signing.keyPath(), "");
+  ASSERT_EQ(keyLine, "Signed with lab.key, key " + id);
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::optional<std::string> passphrase;
+    const char* message;  // "" for none
+    size_t prompts;
+  };
+  const Case cases[] = {
+      {"others may read", 0604, kPassphrase, "mode 0604 lets others read the secret key", 0},
+      {"wrong passphrase", 0600, "wrong horse", "other.key: cannot be opened: wrong passphrase", 1},
+      {"prompt cancelled", 0600, std::nullopt, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chmod(path("other.key").c_str(), c.mode), 0);
+    messages.shown.clear();
+    env.passphrases.prompts.clear();
+    chooseOnSeedTab(path("other.key"), c.passphrase);
+    if (*c.message) {
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_NE(messages.shown[0].text.find(c.message), std::string::npos)
+          << messages.shown[0].text;
+      EXPECT_NE(messages.shown[0].text.find("The key was not chosen; the earlier choice stays."),
+                std::string::npos);
+    } else {
+      EXPECT_TRUE(messages.shown.empty());
+    }
+    EXPECT_EQ(env.passphrases.prompts.size(), c.prompts);
+    EXPECT_EQ(keyLine, "Signed with lab.key, key " + id);
+    EXPECT_EQ(env.signing.keyPath(), path("lab.key"));
+  }
 }
 
 // The key is the user's, not the study's: a settings file that travels with a study never
