@@ -7,13 +7,14 @@
 #include "engine/ListSeed.h"
 #include "generation/Generation.h"
 #include "generation/ListingOutput.h"
-#include "report/AllocationList.h"
-#include "util/AtomicFile.h"
 #include "generation/ListingReport.h"
 #include "generation/PresetOptions.h"
 #include "generation/RecordChecks.h"
 #include "output/ListingRecord.h"
+#include "output/RecordSignature.h"
+#include "report/AllocationList.h"
 #include "strata/RedcapTables.h"
+#include "util/AtomicFile.h"
 #include "util/EscapedText.h"
 #include "util/FileRead.h"
 #include "util/FloatText.h"
@@ -96,6 +97,20 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
 
 Verification verifyListing(const std::string& listingPath, const std::string& recordPath) {
   return verifyAndKeep(listingPath, recordPath, nullptr);
+}
+
+Verification verifySignedListing(const std::string& listingPath, const std::string& recordPath,
+                                 const std::vector<PublicKey>& trusted) {
+  ListingRecord kept;
+  Verification result = verifyAndKeep(listingPath, recordPath, &kept);
+  if (result.status != 0) return result;
+  const std::string recordFile = recordPath.empty() ? recordPathFor(listingPath) : recordPath;
+  const SignatureVerdict verdict = checkRecordSignature(recordFile, kept, trusted);
+  if (verdict.status != 0) {
+    return {1, result.message + "\nbut the record's signature does not hold: " + verdict.line};
+  }
+  result.message += "\n" + verdict.line;
+  return result;
 }
 
 Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,
@@ -201,7 +216,8 @@ Verification verifyAndKeep(const std::string& listingPath, const std::string& re
       message +=
           "\nThe table holds codes only: what they mean rests on the record (and on its "
           "signature). The record's settings say:";
-      for (const std::string& line : redcapMappingLines(remade.made.settings)) message += "\n" + line;
+      for (const std::string& line : redcapMappingLines(remade.made.settings))
+        message += "\n" + line;
     }
     return {0, message};
   }

@@ -5,9 +5,10 @@
 #include "generation/ListingFileSet.h"
 #include "generation/ListingReport.h"
 #include "generation/RedcapExport.h"
-#include "util/AtomicFile.h"
 #include "options/qt/OptionsDialog.h"
 #include "uibase/PointerShape.h"
+#include "uibase/RecordSigning.h"
+#include "util/AtomicFile.h"
 #include "util/SortilexError.h"
 
 namespace sortilex {
@@ -35,6 +36,7 @@ GenerateCommand::GenerateCommand(PlainSettingsModel& model, OptionsState& option
 void GenerateCommand::mnuSequence_Click(int index) {
   if (index != 2) return;
   BusyPointerScope busy;
+  m_writesFiles = m_settings.OutputOption == OutputKind::ToFile;
   m_generation.run(*this, m_destinations);
 }
 
@@ -57,6 +59,7 @@ void GenerateCommand::exportRedcapTables() {
   }
   BusyPointerScope busy;
   m_written.clear();
+  m_writesFiles = true;
   if (!sortilex::exportRedcapTables(m_model, m_options, m_services.messages, m_table, *this,
                                     redcapPrefixForPath(*chosen))) {
     return;
@@ -66,10 +69,12 @@ void GenerateCommand::exportRedcapTables() {
     if (path.size() >= 4 && path.substr(path.size() - 4) == ".csv") text += "\r\n" + path;
   }
   if (m_settings.WriteRecords || m_settings.WriteReports) {
+    const bool signedRecords = m_settings.WriteRecords && signingKey();
     text += "\r\neach with its ";
-    text += m_settings.WriteRecords && m_settings.WriteReports ? "record and report"
-            : m_settings.WriteRecords                          ? "record"
-                                                               : "report";
+    text += m_settings.WriteRecords && m_settings.WriteReports
+                ? (signedRecords ? "record (signed) and report" : "record and report")
+            : m_settings.WriteRecords ? (signedRecords ? "record (signed)" : "record")
+                                      : "report";
     text += " beside it.";
   }
   m_services.messages.showMessage(text);
@@ -81,8 +86,13 @@ void GenerateCommand::sampleSizeRefused() {
 
 bool GenerateCommand::reviewOptions(OptionsState& options, RandomSource& random) {
   frmOptions dialog(options, m_settings, m_services, random, m_mainWindow);
-  return dialog.run();
+  if (!dialog.run()) return false;
+  // The signing key is opened once the options say whether records are written, before the
+  // list is made: no progress window covers its prompt, and a wrong passphrase has made nothing.
+  return !m_writesFiles || !m_settings.WriteRecords || m_services.signing.open(m_mainWindow);
 }
+
+const SecretKey* GenerateCommand::signingKey() const { return m_services.signing.key(); }
 
 void GenerateCommand::groupNameRefused(int16_t row) {
   if (m_focusGroupRow) m_focusGroupRow(row);

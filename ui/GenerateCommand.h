@@ -50,6 +50,7 @@ class GenerateCommand : private GenerationFrontEnd {
   std::string decimalPoint() const override;
   WalkProgress* progressFor(uint64_t work) override;
   void walkEnded() override;
+  const SecretKey* signingKey() const override;
 
   RandomizationSettings& m_settings;
   OutputDestinations& m_destinations;
@@ -60,6 +61,7 @@ class GenerateCommand : private GenerationFrontEnd {
   std::function<void(int16_t)> m_focusGroupRow;
   std::function<void(const std::string&)> m_reportWritten;
   uint64_t m_slowWork = kSlowWork;
+  bool m_writesFiles = false;  // the command writes files, so their records are signed
   std::unique_ptr<ProgressWindow> m_progress;
   std::vector<std::string> m_written;
   PlainSettingsModel& m_model;

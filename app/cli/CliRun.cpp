@@ -22,8 +22,8 @@
 #include "options/OptionsState.h"
 #include "output/Listings.h"
 #include "settings/SettingsFile.h"
-#include "util/AtomicFile.h"
 #include "strata/RedcapTables.h"
+#include "util/AtomicFile.h"
 #include "util/EscapedText.h"
 #include "util/Paths.h"
 #include "util/SortilexError.h"
@@ -68,8 +68,8 @@ class CliFrontEnd : public PresetFrontEnd {
   void filesWritten(const std::vector<std::string>& paths) override {
     for (const std::string& path : paths) {
       if (m_key && path.size() > 8 && path.substr(path.size() - 8) == ".minisig") {
-        m_messages.showMessage("Signed: " + escapedText(path) + " (key " +
-                               keyIdText(m_key->keyId) + ")");
+        m_messages.showMessage("Signed: " + escapedText(path) + " (key " + keyIdText(m_key->keyId) +
+                               ")");
       }
     }
   }
@@ -142,21 +142,10 @@ int runVerify(const CliOptions& options, std::ostream& out, MessageSink& message
   std::optional<std::vector<PublicKey>> trusted = std::vector<PublicKey>{};
   if (isVerify) trusted = loadTrustedKeys(options, messages);
   if (!trusted) return kExitUsage;
-  ListingRecord kept;
-  Verification result = isVerify ? verifyAndKeep(options.listingPath, options.recordPath, &kept)
-                                 : reportOfListing(options.listingPath, options.recordPath,
-                                                   options.reportJsonPath, out,
-                                                   helpPageCandidates(programFolder()));
-  if (isVerify && result.status == 0) {
-    const std::string recordFile =
-        options.recordPath.empty() ? recordPathFor(options.listingPath) : options.recordPath;
-    const SignatureVerdict verdict = checkRecordSignature(recordFile, kept, *trusted);
-    if (verdict.status == 0) {
-      result.message += "\n" + verdict.line;
-    } else {
-      result = {1, result.message + "\nbut the record's signature does not hold: " + verdict.line};
-    }
-  }
+  Verification result =
+      isVerify ? verifySignedListing(options.listingPath, options.recordPath, *trusted)
+               : reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath,
+                                 out, helpPageCandidates(programFolder()));
   if (result.status == 0) {
     out << result.message << "\n";
     out.flush();

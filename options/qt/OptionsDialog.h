@@ -60,6 +60,9 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   void buildFormatPanel(QWidget* panel);
   void buildStatisticsPanel(QWidget* panel);
   void buildSeedPanel(QWidget* panel);
+  void buildSigningRow(QWidget* panel);
+  void signKeyClicked();
+  void showSigningKey();
   void buildStrataPanel(QWidget* panel);
   void setTabOrder();
   // OptionsEditor
@@ -98,6 +101,9 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   QLineEdit* m_seedTxt = nullptr;
   QCheckBox* m_writeRecordsChk = nullptr;
   QCheckBox* m_writeReportsChk = nullptr;
+  QPushButton* m_signKeyCmd = nullptr;
+  QPushButton* m_clearKeyCmd = nullptr;
+  QLabel* m_signKeyLbl = nullptr;
   StrataPanel* m_strataPanel = nullptr;
   QPushButton* m_okCmd = nullptr;
   QPushButton* m_cancelCmd = nullptr;
