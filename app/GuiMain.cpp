@@ -8,6 +8,7 @@
 #include "ui/AppIcon.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPlatformServices.h"
+#include "uibase/RecordSigning.h"
 #include "util/StaleFiles.h"
 
 namespace {
@@ -68,8 +69,11 @@ int main(int argc, char** argv) {
   sortilex::SystemClock clock;
   sortilex::RandomSource random(clock);
   random.setSeed(sortilex::RandomSource::entropySeed());
-  sortilex::PlatformServices services{messages, fileDialogs, shell,  clipboard,
-                                      sysInfo,  windows,     random, sortilex::qtAppFolders()};
+  sortilex::QtPassphraseService passphrases;
+  const sortilex::AppFolders folders = sortilex::qtAppFolders();
+  sortilex::RecordSigning signing(folders.signingPath, passphrases, messages);
+  sortilex::PlatformServices services{messages, fileDialogs, shell,   clipboard, sysInfo,
+                                      windows,  random,      signing, folders};
   // An output window's temporary file outlives a program that was killed while showing it.
   sortilex::removeStaleWindowFiles(services.folders.dataFolder);
 

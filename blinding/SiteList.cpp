@@ -52,7 +52,7 @@ std::string csvStratumFields(const RandomList& list, const Stratification& strat
     const int level = stratum.levels[f];
     if (level < 0 || static_cast<size_t>(level) >= levels.size()) throw subscriptError(kSource);
     fields += ',';
-    appendCsvField(fields, levels[static_cast<size_t>(level)].name);
+    appendCsvText(fields, levels[static_cast<size_t>(level)].name);
   }
   fields += ',';
   return fields;
@@ -68,7 +68,7 @@ void writeSiteListCsv(std::ostream& out, const RandomList& list, const Stratific
   }
   header.push_back("subject");
   header.push_back("allocation_number");
-  std::string buffer = csvRecord(header);
+  std::string buffer = csvTextRecord(header);
   std::string prefix;
   walkSubjects(
       list,

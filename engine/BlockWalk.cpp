@@ -164,16 +164,21 @@ void BlockBuilder::runsTestRounds(int blockNumber) {
 }
 
 std::vector<int16_t> printingEntries(int16_t B, int16_t columns) {
+  std::vector<int16_t> entries;
+  printingEntries(B, columns, entries);
+  return entries;
+}
+
+void printingEntries(int16_t B, int16_t columns, std::vector<int16_t>& entries) {
   const int16_t R = RaiseToLimit(B, columns);
   const int32_t rows = R / columns;
-  std::vector<int16_t> entries(static_cast<size_t>(R), 0);
+  entries.assign(static_cast<size_t>(R), 0);
   for (int32_t c = 1; c <= rows; ++c) {
     for (int32_t r = 0; r < columns; ++r) {
       const int32_t entry = r * rows + c;
       if (entry <= B) entries[static_cast<size_t>((c - 1) * columns + r)] = static_cast<int16_t>(entry);
     }
   }
-  return entries;
 }
 
 void BlockBuilder::layOut(int16_t B) {

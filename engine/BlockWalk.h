@@ -44,6 +44,8 @@ int16_t RaiseToLimit(int16_t n, int16_t columns);
 /// column and read row by row; element k is the block entry (1-based) at printing position
 /// k + 1, 0 for a blank cell filling up the last row.
 std::vector<int16_t> printingEntries(int16_t B, int16_t columns);
+/// The same into a vector the caller keeps, so a walk of many blocks allocates once.
+void printingEntries(int16_t B, int16_t columns, std::vector<int16_t>& entries);
 
 /// The largest block whose 10 x B x B transpositions still fit the 32-bit count.
 inline constexpr int16_t kMaxShuffleBlockSize = 14654;

@@ -64,6 +64,7 @@ void walkList(const RandomList& list, int16_t columns, ListingSink& sink) {
   if (columns < 1) throw invalidPropertyValueError("walkList");
   const size_t blockCount = list.blocks.size();
   int stratum = -1;
+  std::vector<int16_t> entries;
   for (size_t b = 0; b < blockCount; ++b) {
     const ListBlock& block = list.blocks[b];
     if (list.stratified() && block.stratum != stratum) {
@@ -71,8 +72,7 @@ void walkList(const RandomList& list, int16_t columns, ListingSink& sink) {
       sink.beginStratum(stratum + 1, list.strata[static_cast<size_t>(stratum)].label);
     }
     sink.blockStart(block.number);
-    const std::vector<int16_t> entries =
-        printingEntries(static_cast<int16_t>(block.size()), columns);
+    printingEntries(static_cast<int16_t>(block.size()), columns, entries);
     int column = 0;
     for (const int16_t entry : entries) {
       if (++column > columns) {

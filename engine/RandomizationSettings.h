@@ -62,6 +62,9 @@ struct RandomizationSettings {
   /// The REDCap field that a REDCap allocation table's randomisation fills (the tool's --field,
   /// the Strata tab's box); not kept in the settings file.
   std::string RedcapField;
+  /// Whether the REDCap allocation tables are concealed: each row also carries its subject's
+  /// code as redcap_randomization_number (the tool's --concealed); not kept in the settings file.
+  bool RedcapConcealed = false;
   /// The study's title, at the top of the listings and on the envelope cards; empty for none.
   std::string StudyTitle;
   /// Whether a list is made as blinded outputs (a site list, an unblinding key, envelopes).

@@ -53,6 +53,7 @@ inline int fuzzCliArgs(const uint8_t* data, size_t size) {
   if (!o.help && !o.version && generates && o.settingsPath.empty()) FUZZ_FAIL();
   if (!o.help && !o.version && !generates && o.listingPath.empty()) FUZZ_FAIL();
   if (o.outputPath.empty()) FUZZ_FAIL();
+  if (o.redcapConcealed && o.command != sortilex::CliCommand::Redcap) FUZZ_FAIL();
   return 0;
 }
 

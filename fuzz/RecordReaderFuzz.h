@@ -51,6 +51,8 @@ inline int fuzzRecordReader(const uint8_t* data, size_t size) {
         FUZZ_FAIL();
     }
   }
+  // Only a REDCap table of the second format can be concealed.
+  if (record.redcapConcealed && (!record.redcapField || record.formatVersion < 2)) FUZZ_FAIL();
   return 0;
 }
 

@@ -47,7 +47,7 @@ bool completeRequest(ListRequest& request, MessageSink& messages) {
   const RandomizationSettings& settings = request.settings;
   const Stratification& strata = settings.Strata;
   if (request.redcapTable) {
-    const RedcapCodes codes{settings.RedcapField, settings.GroupCodes};
+    const RedcapCodes codes{settings.RedcapField, settings.GroupCodes, settings.RedcapConcealed};
     if (const auto problem = redcapTablesProblem(strata, distinctGroupNames(settings), codes)) {
       messages.showMessage(*problem);
       return false;
@@ -88,7 +88,8 @@ RecordInputs recordInputsOf(const RandomizationSettings& settings, const RandomL
       redcapTable ? std::optional<std::string>(settings.RedcapField) : std::nullopt,
       std::nullopt,
       std::nullopt,
-      std::nullopt};
+      std::nullopt,
+      redcapTable && settings.RedcapConcealed};
 }
 
 }  // namespace
@@ -177,23 +178,29 @@ std::optional<ListRequest> Generation::prepare(GenerationFrontEnd& frontEnd) {
   return request;
 }
 
-std::optional<MadeList> Generation::make(GenerationFrontEnd& frontEnd) {
-  std::optional<ListRequest> request = prepare(frontEnd);
-  if (!request) return std::nullopt;
-  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
+std::optional<MadeList> makeListShowingProgress(ListRequest& request, const AlphaNumTable& table,
+                                                MessageSink& messages, GenerationFrontEnd& frontEnd,
+                                                OptionsState* options) {
+  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request.settings.Schedule));
   try {
-    MadeList made = makeList(*request, m_table, m_messages, progress);
+    MadeList made = makeList(request, table, messages, progress);
     frontEnd.walkEnded();
     return made;
   } catch (const GenerationCancelled&) {
     // The user's own choice: nothing to report, and the options go back to what they were.
     frontEnd.walkEnded();
-    m_options.restoreSnapshot();
+    if (options) options->restoreSnapshot();
   } catch (const SortilexError& error) {
     frontEnd.walkEnded();
-    m_messages.showMessage(errorReportText(error));
+    messages.showMessage(errorReportText(error));
   }
   return std::nullopt;
+}
+
+std::optional<MadeList> Generation::make(GenerationFrontEnd& frontEnd) {
+  std::optional<ListRequest> request = prepare(frontEnd);
+  if (!request) return std::nullopt;
+  return makeListShowingProgress(*request, m_table, m_messages, frontEnd, &m_options);
 }
 
 bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destination) {
@@ -218,19 +225,8 @@ bool Generation::run(GenerationFrontEnd& frontEnd, ListingDestination& destinati
     m_messages.showMessage(kMsgBlindedNeedsFile);
     return false;
   }
-  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
-  try {
-    m_made = makeList(*request, m_table, m_messages, progress);
-    frontEnd.walkEnded();
-  } catch (const GenerationCancelled&) {
-    frontEnd.walkEnded();
-    m_options.restoreSnapshot();
-    return false;
-  } catch (const SortilexError& error) {
-    frontEnd.walkEnded();
-    m_messages.showMessage(errorReportText(error));
-    return false;
-  }
+  m_made = makeListShowingProgress(*request, m_table, m_messages, frontEnd, &m_options);
+  if (!m_made) return false;
   const std::optional<ListingFile> file = destination.file();
   const std::string jsonPath = frontEnd.reportJsonPath();
   if ((file && m_settings.WriteReports) || !jsonPath.empty()) {

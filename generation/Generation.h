@@ -19,6 +19,13 @@
 #include "settings/SettingsFile.h"
 #include "util/Minisign.h"
 
+// The flow, once for both programs:
+//   request   the settings, the confirmed options (checkOptions) and the seed;
+//   list      makeList: an immutable RandomList, the settings untouched;
+//   renderers generation/ListingOutput.h: bytes of every kind, figures only when asked;
+//   file set  generation/ListingFileSet.h: the listing and its companions, hashed as written;
+//   record    and report from the listing's digest; verify makes, renders and compares again.
+
 namespace sortilex {
 
 /// Where one list goes. The destination is chosen after every check and before the list is
@@ -110,6 +117,13 @@ std::optional<ListRequest> requestForSeed(const RandomizationSettings& confirmed
 /// SortilexError; progress may cancel (GenerationCancelled).
 MadeList makeList(ListRequest& request, const AlphaNumTable& table, MessageSink& messages,
                   WalkProgress* progress);
+
+/// makeList with the front end's progress display for the list's shuffle work, closed when the
+/// making ends: nullopt after a cancel (nothing reported; the options go back when options is
+/// given) or an error (reported).
+std::optional<MadeList> makeListShowingProgress(ListRequest& request, const AlphaNumTable& table,
+                                                MessageSink& messages, GenerationFrontEnd& frontEnd,
+                                                OptionsState* options = nullptr);
 
 /// One Generate command for any front end: the sample size and group-name refusals, the list
 /// seed, the options step, the strata and CanGenerate; then the destination; then the list,

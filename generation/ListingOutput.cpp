@@ -27,9 +27,10 @@ std::vector<std::pair<std::string, int>> groupCounts(const RandomList& list) {
   return counts;
 }
 
-void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat format) {
+void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat format,
+                    CsvForm csvForm) {
   if (format == ListingFormat::Csv) {
-    writeCsvListing(out, made.list, made.settings.Strata);
+    writeCsvListing(out, made.list, made.settings.Strata, csvForm);
   } else {
     writeListing(format, out, made.list, ListingLayout::of(made.settings));
   }
@@ -37,13 +38,14 @@ void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat forma
 
 void writeRedcapTableOf(std::ostream& out, const MadeList& made) {
   writeRedcapTable(out, made.list, made.settings.Strata,
-                   RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes});
+                   RedcapCodes{made.settings.RedcapField, made.settings.GroupCodes,
+                               made.settings.RedcapConcealed});
 }
 
-std::string listingBytes(const MadeList& made, ListingFormat format) {
+std::string listingBytes(const MadeList& made, ListingFormat format, CsvForm csvForm) {
   std::string bytes;
   StringOutput out(bytes);
-  writeListingOf(out, made, format);
+  writeListingOf(out, made, format, csvForm);
   return bytes;
 }
 

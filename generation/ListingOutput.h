@@ -7,17 +7,21 @@
 
 #include "generation/MadeList.h"
 #include "output/Listings.h"
+#include "strata/CsvListing.h"
 
 namespace sortilex {
 
 /// A made list's listing of a format into a stream: output/Listings.h's four or the strata's
-/// CSV listing; and its REDCap allocation table. Raise SortilexError.
-void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat format);
+/// CSV listing (in csvForm); and its REDCap allocation table (its settings' field, group codes,
+/// strata and concealment). Raise SortilexError.
+void writeListingOf(std::ostream& out, const MadeList& made, ListingFormat format,
+                    CsvForm csvForm = CsvForm::Guarded);
 void writeRedcapTableOf(std::ostream& out, const MadeList& made);
 
 /// The bytes of a made list's listing of a format: output/Listings.h's four, the strata's CSV
 /// listing, or, for a record of a REDCap table, the table. Raise SortilexError.
-std::string listingBytes(const MadeList& made, ListingFormat format);
+std::string listingBytes(const MadeList& made, ListingFormat format,
+                         CsvForm csvForm = CsvForm::Guarded);
 /// The REDCap allocation table of a made list (its settings' field, group codes and strata).
 std::string redcapTableBytes(const MadeList& made);
 

@@ -30,18 +30,7 @@ std::optional<MadeList> makeDevelopmentList(const MadeList& production, const Al
   std::optional<ListRequest> request =
       requestForSeed(production.settings, developmentSeed(production.list.seed), true, messages);
   if (!request) return std::nullopt;
-  WalkProgress* const progress = frontEnd.progressFor(shuffleWork(request->settings.Schedule));
-  try {
-    MadeList made = makeList(*request, table, messages, progress);
-    frontEnd.walkEnded();
-    return made;
-  } catch (const GenerationCancelled&) {
-    frontEnd.walkEnded();
-  } catch (const SortilexError& error) {
-    frontEnd.walkEnded();
-    messages.showMessage(errorReportText(error));
-  }
-  return std::nullopt;
+  return makeListShowingProgress(*request, table, messages, frontEnd);
 }
 
 }  // namespace
@@ -59,6 +48,15 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
   const std::optional<MadeList> development =
       makeDevelopmentList(*production, table, messages, following);
   if (!development) return false;
+  if (settings.RedcapConcealed) {
+    // Each table's subject codes become its randomization numbers, so each must be unique.
+    for (const MadeList* made : {&*production, &*development}) {
+      if (const auto problem = randomizationNumbersProblem(made->list)) {
+        messages.showMessage(*problem);
+        return false;
+      }
+    }
+  }
 
   std::vector<SetListing> tables;
   for (const MadeList* made : {&*production, &*development}) {

@@ -14,7 +14,9 @@ namespace sortilex {
 /// made with the options it confirmed, on its own seed, whose strata follow it as a list's
 /// follow its seed. The settings are left as the options step left them. True when both
 /// tables were written; false after a refusal or a failure, reported through messages (which
-/// then says which tables were replaced). The randomisation field is the settings' RedcapField.
+/// then says which tables were replaced). The randomisation field is the settings' RedcapField;
+/// with the settings' RedcapConcealed both tables end in redcap_randomization_number, the
+/// subjects' codes, and their records say so.
 bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, MessageSink& messages,
                         const AlphaNumTable& table, GenerationFrontEnd& frontEnd,
                         const std::string& prefix,

@@ -12,6 +12,7 @@
 #include "generation/PresetOptions.h"
 #include "generation/RecordChecks.h"
 #include "output/ListingRecord.h"
+#include "output/RecordSignature.h"
 #include "report/AllocationList.h"
 #include "strata/RedcapTables.h"
 #include "util/AtomicFile.h"
@@ -141,14 +142,17 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
   Generation generation(model, options, messages, table);
   if (record.redcapField) {
     settings.RedcapField = *record.redcapField;
+    settings.RedcapConcealed = record.redcapConcealed;
     generation.makeRedcapTable();
   }
   std::optional<MadeList> made = generation.make(frontEnd);
   if (!made) throw std::runtime_error("the record's inputs make no list: " + messages.all);
   RegeneratedList list;
+  // Records of the first format describe CSV listings written before names were guarded.
+  const CsvForm csvForm = record.formatVersion < 2 ? CsvForm::Release110 : CsvForm::Guarded;
   list.bytes = record.redcapField ? redcapTableBytes(*made)
                : record.blinded   ? siteListBytes(*made, record.kind)
-                                  : listingBytes(*made, record.kind);
+                                  : listingBytes(*made, record.kind, csvForm);
   if (withFigures) list.figures = listFigures(allocationListOf(made->list), made->list.seed);
   list.made = std::move(*made);
   return list;
@@ -156,6 +160,20 @@ RegeneratedList regenerateListing(const ListingRecord& record, bool withFigures)
 
 Verification verifyListing(const std::string& listingPath, const std::string& recordPath) {
   return verifyAndKeep(listingPath, recordPath, nullptr);
+}
+
+Verification verifySignedListing(const std::string& listingPath, const std::string& recordPath,
+                                 const std::vector<PublicKey>& trusted) {
+  ListingRecord kept;
+  Verification result = verifyAndKeep(listingPath, recordPath, &kept);
+  if (result.status != 0) return result;
+  const std::string recordFile = recordPath.empty() ? recordPathFor(listingPath) : recordPath;
+  const SignatureVerdict verdict = checkRecordSignature(recordFile, kept, trusted);
+  if (verdict.status != 0) {
+    return {1, result.message + "\nbut the record's signature does not hold: " + verdict.line};
+  }
+  result.message += "\n" + verdict.line;
+  return result;
 }
 
 Verification reportOfListing(const std::string& listingPath, const std::string& recordPath,

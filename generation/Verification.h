@@ -10,6 +10,7 @@
 #include "output/ListingRecord.h"
 #include "report/AllocationList.h"
 #include "report/BalanceFigures.h"
+#include "util/Minisign.h"
 
 namespace sortilex {
 
@@ -24,6 +25,12 @@ struct Verification {
 /// SHA-256, then the list made again from the record's settings, options and seed, byte for
 /// byte.
 Verification verifyListing(const std::string& listingPath, const std::string& recordPath);
+
+/// verifyListing, then the signature beside the record: with trusted keys given, one of them
+/// must have signed this record (a signature missing, unreadable, invalid or another key's fails
+/// the verification); with none, the message only tells whether and by which key it is signed.
+Verification verifySignedListing(const std::string& listingPath, const std::string& recordPath,
+                                 const std::vector<PublicKey>& trusted);
 
 /// The list a record describes, made again and rendered as the record's kind, with the
 /// figures of its balance report when asked.

@@ -102,10 +102,13 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
                               const std::string& user) {
   Json record;
   record["format"] = kFormatName;
-  // Records of a REDCap pair carry members the first format does not have.
-  record["format_version"] = inputs.blinded       ? kBlindedFormatVersion
-                             : inputs.redcapTable ? kPairFormatVersion
-                                                  : kFormatVersion;
+  // Records of a REDCap pair carry members the first format does not have; CSV listings since
+  // the first format write names that start like a formula in another form; a blinded set's
+  // record names all its files (and its CSV files are of that other form too).
+  record["format_version"] = inputs.blinded ? kBlindedFormatVersion
+                             : inputs.redcapTable || format == ListingFormat::Csv
+                                 ? kPairFormatVersion
+                                 : kFormatVersion;
   record["program"] = {{"name", kProgramTitle}, {"version", SORTILEX_VERSION}};
   record["generator"] = {{"name", kGeneratorName}, {"version", kGeneratorVersion}};
   record["seed"] = listSeedText(inputs.seed);
@@ -140,6 +143,7 @@ std::string listingRecordJson(const RecordInputs& inputs, ListingFormat format,
     Json redcap = {{"field", *inputs.redcapField}};
     if (inputs.redcapTable) redcap["table"] = *inputs.redcapTable;
     if (inputs.pairedSha256) redcap["paired_sha256"] = *inputs.pairedSha256;
+    if (inputs.redcapConcealed) redcap["concealed"] = true;
     record["redcap"] = redcap;
   }
   if (inputs.blinded) {
@@ -190,7 +194,8 @@ constexpr const char* kMembersV1[] = {"format",
                                       "counts",
                                       "redcap",
                                       "redcap.field"};
-constexpr const char* kMembersAddedV2[] = {"redcap.table", "redcap.paired_sha256"};
+constexpr const char* kMembersAddedV2[] = {"redcap.table", "redcap.paired_sha256",
+                                           "redcap.concealed"};
 // Version 3 is version 1 and the blinded set's files (no REDCap pair: a pair is not blinded).
 constexpr const char* kMembersAddedV3[] = {"blinded", "blinded.files", "blinded.cards_per_page",
                                            "blinded.code_break"};
@@ -379,6 +384,11 @@ void readRedcap(const Json& json, ListingRecord& record) {
   record.redcapPairedSha256 = stringMember(redcap, "paired_sha256", "redcap");
   if (!lowerHex64(*record.redcapPairedSha256)) {
     fault("redcap.paired_sha256", "is not 64 lower-case hexadecimal digits");
+  }
+  if (redcap.contains("concealed")) {
+    const Json& concealed = member(redcap, "concealed", "redcap");
+    if (!concealed.is_boolean()) fault("redcap.concealed", "is not true or false");
+    record.redcapConcealed = concealed.get<bool>();
   }
 }
 

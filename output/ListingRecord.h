@@ -49,6 +49,8 @@ struct RecordInputs {
   std::optional<std::string> pairedSha256;
   /// A blinded set's files (their digests filled in as they are written); none otherwise.
   std::optional<BlindedRecord> blinded;
+  /// A concealed REDCap table (its rows carry redcap_randomization_number).
+  bool redcapConcealed = false;
 };
 
 /// The newest record format this program reads and defines.
@@ -57,6 +59,8 @@ inline constexpr int kNewestRecordFormat = 3;
 /// A record as read back from its file: every member the record's format version defines, each
 /// of its form, none twice and no other.
 struct ListingRecord {
+  /// 1: the first format (a CSV listing's then is in the form of 1.1.0); 2: the REDCap pair's
+  /// members, and every CSV listing since names that start like formulas are guarded.
   int formatVersion = 1;
   std::string programName;
   std::string programVersion;
@@ -80,6 +84,8 @@ struct ListingRecord {
   /// Format version 3: "blinded": {"files": [{"role", "file", "sha256"}, ...], "cards_per_page",
   /// "code_break"}; the listing is then the site list.
   std::optional<BlindedRecord> blinded;
+  /// Format version 2: "redcap": {"concealed": true} for a concealed table.
+  bool redcapConcealed = false;
 };
 
 /// A record that cannot be used; member names the member at fault ("" for the record as a

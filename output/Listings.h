@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/BlockWalk.h"
 #include "engine/RandomList.h"
@@ -54,6 +55,17 @@ class TextListing : public ListingSink {
   int m_position = 1;           // character position of the next character on the current line
   std::string m_heading;        // written before the first line, then cleared
   std::string m_title;          // with its empty line, likewise
+
+  /// ": NAME" for a group name, with its length in characters: a list names only a few groups,
+  /// so each is measured once, not once per cell.
+  struct NameTail {
+    const char* data;
+    size_t size;
+    std::string text;
+    int length;
+  };
+  const NameTail& tailOf(std::string_view groupName);
+  std::vector<NameTail> m_tails;
 };
 
 /// The HTML page, one table per block; codes and names escaped.

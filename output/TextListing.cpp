@@ -37,8 +37,21 @@ void TextListing::blockStart(int) {}
 void TextListing::cell(int column, std::string_view code, std::string_view groupName) {
   moveTo(column);
   write(code);
-  write(": ");
-  write(groupName);
+  const NameTail& tail = tailOf(groupName);
+  m_line.append(tail.text);
+  m_position += tail.length;
+}
+
+const TextListing::NameTail& TextListing::tailOf(std::string_view groupName) {
+  for (const NameTail& tail : m_tails) {
+    if (tail.data == groupName.data() && tail.size == groupName.size()) return tail;
+  }
+  // Names from elsewhere than one list's strings are measured afresh once the table is full.
+  if (m_tails.size() >= 64) m_tails.clear();
+  std::string text = ": ";
+  text.append(groupName);
+  const int length = utf8Length(text);
+  return m_tails.emplace_back(NameTail{groupName.data(), groupName.size(), std::move(text), length});
 }
 
 void TextListing::blankCell(int column) {

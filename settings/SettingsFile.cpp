@@ -146,20 +146,6 @@ bool sectionSwitch(LineReader& lines, std::string_view section, const std::strin
   return line == "1";
 }
 
-/// A code as REDCap takes one: a whole number ("-" and digits) or up to 100 ASCII letters,
-/// digits and underscores. The strata's own rules check the rest when a list is made.
-bool plainCode(std::string_view code) {
-  if (code.empty() || code.size() > kMaxRedcapNameLength) return false;
-  const std::string_view body = code.front() == '-' && code.size() > 1 ? code.substr(1) : code;
-  const bool number = body.size() < code.size();
-  for (const char c : body) {
-    const bool digit = c >= '0' && c <= '9';
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    if (!digit && (number || !letter)) return false;
-  }
-  return true;
-}
-
 /// A name line of a section: no control character, as for the group names.
 std::string sectionText(LineReader& lines, std::string_view section, const std::string& what) {
   const std::string_view line = lines.next();
@@ -168,10 +154,10 @@ std::string sectionText(LineReader& lines, std::string_view section, const std::
   return std::string(line);
 }
 
-/// A code line of a section: empty (the default) or a plain code.
+/// A code line of a section: empty (the default) or a REDCap choice code.
 std::string sectionCode(LineReader& lines, std::string_view section, const std::string& what) {
   const std::string_view code = lines.next();
-  if (!code.empty() && !plainCode(code)) {
+  if (!code.empty() && !isRedcapChoiceCode(code)) {
     sectionFault(section, code, "is no whole number or short text (" + what + ")");
   }
   return std::string(code);

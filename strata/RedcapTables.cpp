@@ -1,5 +1,7 @@
 #include "strata/RedcapTables.h"
 
+#include <unordered_map>
+
 #include "strata/CsvListing.h"
 #include "util/AtomicFile.h"
 
@@ -7,7 +9,21 @@ namespace sortilex {
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// REDCap's data access group IDs are numbers the project gives its groups; a position would
+// load subjects into whatever groups happen to have those numbers.
+std::optional<std::string> dataAccessGroupCodesProblem(const StratumFactor& factor) {
+  for (size_t l = 0; l < factor.levels.size(); ++l) {
+    if (factor.levels[l].code.empty()) {
+      return "Factor " + quoted(factor.name) +
+             " is the data access group: each of its levels needs the group's ID as its code, "
+             "as REDCap's allocation table template shows them (level " +
+             std::to_string(l + 1) + ", " + quoted(factor.levels[l].name) + ", has none).";
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -57,17 +73,32 @@ std::optional<std::string> groupCodesProblem(const Stratification& strata,
   return std::nullopt;
 }
 
+std::optional<std::string> randomisationFieldProblem(std::string_view field) {
+  if (!isRedcapFieldName(field)) {
+    return "The randomisation field name " + quoted(field) +
+           " is not a REDCap field name: lower-case letters, digits and underscores, starting "
+           "with a letter, at most 100 characters.";
+  }
+  if (isReservedRedcapName(field)) {
+    return "The randomisation field name " + quoted(field) +
+           " is one of REDCap's own: names starting with \"redcap_\" are kept for REDCap's "
+           "columns.";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> redcapTablesProblem(const Stratification& strata,
                                                const std::vector<std::string>& groupNames,
                                                const RedcapCodes& codes) {
   if (std::optional<std::string> problem = strataProblem(strata)) return problem;
-  if (!isRedcapFieldName(codes.randomisationField)) {
-    return "The randomisation field name " + quoted(codes.randomisationField) +
-           " is not a REDCap field name: lower-case letters, digits and underscores, starting "
-           "with a letter, at most 100 characters.";
+  if (std::optional<std::string> problem = randomisationFieldProblem(codes.randomisationField)) {
+    return problem;
   }
   for (const StratumFactor& factor : strata.factors) {
-    if (factor.dataAccessGroup) continue;
+    if (factor.dataAccessGroup) {
+      if (std::optional<std::string> problem = dataAccessGroupCodesProblem(factor)) return problem;
+      continue;
+    }
     if (factor.fieldName.empty()) {
       return "Factor " + quoted(factor.name) + " needs its REDCap field name.";
     }
@@ -78,12 +109,35 @@ std::optional<std::string> redcapTablesProblem(const Stratification& strata,
   return groupCodesProblem(strata, groupNames, codes.groupCodes);
 }
 
+std::optional<std::string> randomizationNumbersProblem(const RandomList& list) {
+  std::unordered_map<std::string_view, int32_t> subjectOf;
+  const int32_t subjects = list.subjects();
+  for (int32_t s = 1; s <= subjects; ++s) {
+    const std::string_view code = static_cast<size_t>(s) < list.codes.size()
+                                      ? std::string_view(list.codes[static_cast<size_t>(s)])
+                                      : std::string_view();
+    if (!isRedcapChoiceCode(code)) {
+      return "Subject " + std::to_string(s) + "'s code " + quoted(code) +
+             " cannot be a randomization number: concealed tables need codes of letters and "
+             "digits.";
+    }
+    const auto [it, fresh] = subjectOf.emplace(code, s);
+    if (!fresh) {
+      return "Subjects " + std::to_string(it->second) + " and " + std::to_string(s) +
+             " have the same code " + quoted(code) +
+             ": a concealed table's randomization numbers must be unique.";
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> redcapHeader(const Stratification& strata, const RedcapCodes& codes) {
   std::vector<std::string> header{codes.randomisationField};
   for (const StratumFactor& factor : strata.factors) {
     if (!factor.dataAccessGroup) header.push_back(factor.fieldName);
   }
   if (strata.dataAccessGroupFactor() >= 0) header.push_back(kRedcapDataAccessGroupColumn);
+  if (codes.concealed) header.push_back(kRedcapRandomizationNumberColumn);
   return header;
 }
 
@@ -96,7 +150,8 @@ void writeRedcapTable(std::ostream& out, const RandomList& list, const Stratific
   const int dataAccessGroup = strata.dataAccessGroupFactor();
   std::vector<std::string> groupCodes;
   const size_t distinct = distinctGroupNames(list).size();
-  for (size_t g = 0; g < distinct; ++g) groupCodes.push_back(groupCode(codes, static_cast<int>(g) + 1));
+  for (size_t g = 0; g < distinct; ++g)
+    groupCodes.push_back(groupCode(codes, static_cast<int>(g) + 1));
   std::string text = csvRecord(redcapHeader(strata, codes));
   const std::vector<StratumFactor>& factors = strata.factors;
   forEachSubjectRow(list, [&](const SubjectRow& row) {
@@ -110,6 +165,10 @@ void writeRedcapTable(std::ostream& out, const RandomList& list, const Stratific
       const size_t f = static_cast<size_t>(dataAccessGroup);
       text += ',';
       appendCsvField(text, levelCode(factors[f], static_cast<size_t>(row.levels->at(f))));
+    }
+    if (codes.concealed) {
+      text += ',';
+      appendCsvField(text, row.code);
     }
     text += "\r\n";
   });

@@ -18,6 +18,59 @@ bool holdsLineBreak(std::string_view text) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// A factor's name heads its column in the listings, so it must differ from every other
+// column's header, whatever the case.
+std::optional<std::string> factorNameProblem(const std::vector<StratumFactor>& factors, size_t f) {
+  const StratumFactor& factor = factors[f];
+  if (factor.name.empty()) return "Factor " + std::to_string(f + 1) + " needs a name.";
+  if (holdsLineBreak(factor.name)) {
+    return "The name of factor " + std::to_string(f + 1) + " holds a line break.";
+  }
+  for (size_t g = 0; g < f; ++g) {
+    if (factors[g].name == factor.name) {
+      return "Two factors are named " + quoted(factor.name) + ": each needs a name of its own.";
+    }
+    if (equalIgnoringCase(factors[g].name, factor.name)) {
+      return "Factors " + quoted(factors[g].name) + " and " + quoted(factor.name) +
+             " differ only in case: each needs a name of its own.";
+    }
+  }
+  for (const std::string_view column : kListingColumnNames) {
+    if (equalIgnoringCase(column, factor.name)) {
+      return "Factor " + quoted(factor.name) + " has the name of the listings' column " +
+             quoted(column) + ": give it another name.";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> factorFieldProblem(const StratumFactor& factor) {
+  if (factor.fieldName.empty()) return std::nullopt;
+  if (!isRedcapFieldName(factor.fieldName)) {
+    return "The REDCap field name " + quoted(factor.fieldName) + " of factor " +
+           quoted(factor.name) +
+           " is not valid: lower-case letters, digits and underscores, starting with a "
+           "letter, at most 100 characters.";
+  }
+  if (isReservedRedcapName(factor.fieldName)) {
+    return "The REDCap field name " + quoted(factor.fieldName) + " of factor " +
+           quoted(factor.name) +
+           " is one of REDCap's own: names starting with \"redcap_\" are "
+           "kept for REDCap's columns.";
+  }
+  return std::nullopt;
+}
+
 // Checked after the factor's name, so the name is never empty here.
 std::optional<std::string> levelsProblem(const StratumFactor& factor) {
   const std::string who = "Factor " + quoted(factor.name);
@@ -81,6 +134,12 @@ bool isRedcapFieldName(std::string_view name) {
   return true;
 }
 
+bool isReservedRedcapName(std::string_view name) {
+  constexpr std::string_view kPrefix = "redcap_";
+  return name.size() >= kPrefix.size() &&
+         equalIgnoringCase(name.substr(0, kPrefix.size()), kPrefix);
+}
+
 bool isDataAccessGroupId(std::string_view code) {
   if (code.empty() || code.size() > kMaxRedcapNameLength) return false;
   for (const char c : code) {
@@ -108,21 +167,8 @@ std::optional<std::string> strataProblem(const Stratification& strata) {
   int marked = -1;
   for (size_t f = 0; f < factors.size(); ++f) {
     const StratumFactor& factor = factors[f];
-    if (factor.name.empty()) return "Factor " + std::to_string(f + 1) + " needs a name.";
-    if (holdsLineBreak(factor.name)) {
-      return "The name of factor " + std::to_string(f + 1) + " holds a line break.";
-    }
-    for (size_t g = 0; g < f; ++g) {
-      if (factors[g].name == factor.name) {
-        return "Two factors are named " + quoted(factor.name) + ": each needs a name of its own.";
-      }
-    }
-    if (!factor.fieldName.empty() && !isRedcapFieldName(factor.fieldName)) {
-      return "The REDCap field name " + quoted(factor.fieldName) + " of factor " +
-             quoted(factor.name) +
-             " is not valid: lower-case letters, digits and underscores, starting with a "
-             "letter, at most 100 characters.";
-    }
+    if (std::optional<std::string> problem = factorNameProblem(factors, f)) return problem;
+    if (std::optional<std::string> problem = factorFieldProblem(factor)) return problem;
     if (factor.dataAccessGroup) {
       if (marked >= 0) {
         return "Only one factor can be the data access group (factors " +

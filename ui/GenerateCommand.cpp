@@ -11,6 +11,7 @@
 #include "output/qt/OutputDestinations.h"
 #include "report/AllocationList.h"
 #include "uibase/PointerShape.h"
+#include "uibase/RecordSigning.h"
 #include "util/AtomicFile.h"
 #include "util/SortilexError.h"
 
@@ -39,6 +40,7 @@ GenerateCommand::GenerateCommand(PlainSettingsModel& model, OptionsState& option
 void GenerateCommand::mnuSequence_Click(int index) {
   if (index != 2) return;
   BusyPointerScope busy;
+  m_writesFiles = m_settings.OutputOption == OutputKind::ToFile;
   m_generation.run(*this, m_destinations);
 }
 
@@ -61,6 +63,7 @@ void GenerateCommand::exportRedcapTables() {
   }
   BusyPointerScope busy;
   m_written.clear();
+  m_writesFiles = true;
   if (!sortilex::exportRedcapTables(m_model, m_options, m_services.messages, m_table, *this,
                                     redcapPrefixForPath(*chosen))) {
     return;
@@ -70,10 +73,12 @@ void GenerateCommand::exportRedcapTables() {
     if (path.size() >= 4 && path.substr(path.size() - 4) == ".csv") text += "\r\n" + path;
   }
   if (m_settings.WriteRecords || m_settings.WriteReports) {
+    const bool signedRecords = m_settings.WriteRecords && signingKey();
     text += "\r\neach with its ";
-    text += m_settings.WriteRecords && m_settings.WriteReports ? "record and report"
-            : m_settings.WriteRecords                          ? "record"
-                                                               : "report";
+    text += m_settings.WriteRecords && m_settings.WriteReports
+                ? (signedRecords ? "record (signed) and report" : "record and report")
+            : m_settings.WriteRecords ? (signedRecords ? "record (signed)" : "record")
+                                      : "report";
     text += " beside it.";
   }
   m_services.messages.showMessage(text);
@@ -86,8 +91,13 @@ void GenerateCommand::sampleSizeRefused() {
 bool GenerateCommand::reviewOptions(OptionsState& options, RandomSource& random) {
   frmOptions dialog(options, m_settings, m_services, random, m_mainWindow);
   dialog.setBlindedOptions(m_blinded);
-  return dialog.run();
+  if (!dialog.run()) return false;
+  // The signing key is opened once the options say whether records are written, before the
+  // list is made: no progress window covers its prompt, and a wrong passphrase has made nothing.
+  return !m_writesFiles || !m_settings.WriteRecords || m_services.signing.open(m_mainWindow);
 }
+
+const SecretKey* GenerateCommand::signingKey() const { return m_services.signing.key(); }
 
 void GenerateCommand::groupNameRefused(int16_t row) {
   if (m_focusGroupRow) m_focusGroupRow(row);
@@ -152,11 +162,14 @@ bool GenerateCommand::writeBlindedOutputs() {
     }
     file = ListingFile{*chosen, *format};
   }
+  // The record is signed as Generate's would be; a wrong passphrase writes nothing.
+  if (m_settings.WriteRecords && !m_services.signing.open(m_mainWindow)) return false;
   BusyPointerScope busy;
   SetCompanions companions;
   companions.records = m_settings.WriteRecords;
   companions.reports = m_settings.WriteReports;
   companions.reserved = reservedPaths();
+  companions.signingKey = signingKey();
   std::optional<BalanceFigures> figures;
   if (m_settings.WriteReports) figures = listFigures(allocationListOf(made->list), made->list.seed);
   try {

@@ -62,6 +62,7 @@ class GenerateCommand : private GenerationFrontEnd {
   void showBlindedWritten(const std::vector<std::string>& paths);
   WalkProgress* progressFor(uint64_t work) override;
   void walkEnded() override;
+  const SecretKey* signingKey() const override;
 
   RandomizationSettings& m_settings;
   OutputDestinations& m_destinations;
@@ -72,6 +73,7 @@ class GenerateCommand : private GenerationFrontEnd {
   std::function<void(int16_t)> m_focusGroupRow;
   std::function<void(const std::string&)> m_reportWritten;
   uint64_t m_slowWork = kSlowWork;
+  bool m_writesFiles = false;  // the command writes files, so their records are signed
   std::unique_ptr<ProgressWindow> m_progress;
   std::vector<std::string> m_written;
   BlindedOptions m_blinded;

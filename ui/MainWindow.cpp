@@ -32,6 +32,7 @@
 #include "ui/AboutBox.h"
 #include "ui/GenerateCommand.h"
 #include "ui/GroupNamesGrid.h"
+#include "ui/VerifyDialog.h"
 #include "uibase/AccessibleNames.h"
 #include "uibase/Anchors.h"
 #include "uibase/FocusLineEdit.h"
@@ -39,6 +40,7 @@
 #include "uibase/Mnemonics.h"
 #include "uibase/PointerShape.h"
 #include "uibase/RecentFiles.h"
+#include "uibase/RecordSigning.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
 #include "uibase/ValueScrollBar.h"
@@ -494,8 +496,13 @@ void Form1::mnuVerify_Click() {
   dialog.filter = "Listing files (*.htm;*.txt;*.csv)|*.htm;*.txt;*.csv|All files (*)|*";
   const auto chosen = m_services.fileDialogs.showOpen(dialog, this);
   if (!chosen) return;
+  frmVerify keys(*chosen, m_services, this);
+  m_services.windows.showModal(keys);
+  if (keys.result() != QDialog::Accepted) return;
+  const std::optional<std::vector<PublicKey>> trusted = m_services.signing.loadTrustedKeys();
+  if (!trusted) return;
   BusyPointerScope busy;
-  const Verification result = verifyListing(*chosen, std::string());
+  const Verification result = verifySignedListing(*chosen, std::string(), *trusted);
   showDefaultPointer();
   m_services.messages.showMessage(
       result.message, kProgramTitle,

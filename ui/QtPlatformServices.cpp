@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -288,6 +290,23 @@ void QtSysInfoService::StartSysInfo() {
 
 void QtWindowService::showModal(QDialog& window) { window.exec(); }
 
+std::optional<std::string> QtPassphraseService::askPassphrase(const std::string& prompt,
+                                                              QWidget* parent) {
+  QInputDialog dialog(parent);
+  dialog.setObjectName("dlgPassphrase");
+  dialog.setWindowTitle(QString::fromUtf8(kProgramTitle));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setTextEchoMode(QLineEdit::Password);
+  dialog.setLabelText(qs(prompt));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  QString typed = dialog.textValue();
+  std::string passphrase = typed.toStdString();
+  // The typed text goes from the box and its copy as soon as it was taken.
+  typed.fill(QChar(0));
+  dialog.setTextValue(QString());
+  return passphrase;
+}
+
 std::string extensionOfNameFilter(const std::string& nameFilter) {
   const size_t open = nameFilter.rfind('(');
   const size_t close = nameFilter.rfind(')');
@@ -409,6 +428,7 @@ AppFolders qtAppFolders() {
   const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   AppFolders folders = appFoldersFor(program, folderWritable(program), user);
   folders.recentListPath = (user + QStringLiteral("/recent.ini")).toStdString();
+  folders.signingPath = (user + QStringLiteral("/signing.ini")).toStdString();
   return folders;
 }
 

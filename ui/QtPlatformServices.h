@@ -129,6 +129,12 @@ class QtWindowService : public WindowService {
   void showModal(QDialog& window) override;
 };
 
+/// A passphrase typed into a box that shows a dot for every character.
+class QtPassphraseService : public PassphraseService {
+ public:
+  std::optional<std::string> askPassphrase(const std::string& prompt, QWidget* parent) override;
+};
+
 /// True when an X11 clipboard manager owns the CLIPBOARD_MANAGER selection (Qt then hands the
 /// clipboard to it as the program ends); false off X11.
 bool x11ClipboardManagerRuns();

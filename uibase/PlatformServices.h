@@ -82,12 +82,23 @@ class WindowService {
   virtual void showModal(QDialog& window) = 0;
 };
 
+/// Asks for a secret key's passphrase without showing what is typed; nullopt when the user
+/// cancelled.
+class PassphraseService {
+ public:
+  virtual ~PassphraseService() = default;
+  virtual std::optional<std::string> askPassphrase(const std::string& prompt, QWidget* parent) = 0;
+};
+
+class RecordSigning;
+
 /// The program's folders.
 struct AppFolders {
   std::string programFolder;   // where the executable lives
   std::string dataFolder;      // programFolder when writable, else the per-user folder
   std::string helpPagePath;    // randomization.htm beside the executable, else installed
   std::string recentListPath;  // the per-user list of recent settings files; empty: not kept
+  std::string signingPath;     // the per-user signing key and trusted keys; empty: not kept
 
   std::string startupSettingsPath() const { return dataFolder + "/saved.stg"; }
 };
@@ -101,6 +112,7 @@ struct PlatformServices {
   SysInfoService& sysInfo;
   WindowService& windows;
   RandomSource& random;
+  RecordSigning& signing;  // the user's key for records and the keys Verify trusts
   AppFolders folders;
 };
 

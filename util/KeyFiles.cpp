@@ -114,6 +114,19 @@ Parsed<SecretKeyFile> loadSecretKeyFile(const std::string& path) {
   return file;
 }
 
+Parsed<SecretKey> openSecretKeyFile(const std::string& path,
+                                    const std::function<std::optional<std::string>()>& ask) {
+  const Parsed<SecretKeyFile> file = loadSecretKeyFile(path);
+  if (!file) return {std::nullopt, file.error};
+  // One string holds the passphrase from the asker to the key derivation, and is wiped.
+  std::optional<std::string> passphrase = file.value->encrypted ? ask() : std::string();
+  if (!passphrase) return {};
+  Parsed<SecretKey> key = openSecretKey(*file.value, *passphrase);
+  std::fill(passphrase->begin(), passphrase->end(), '\0');
+  if (!key) return refused<SecretKey>(path, key.error);
+  return key;
+}
+
 Parsed<PublicKey> loadPublicKeyFile(const std::string& path) {
   std::string text;
   try {
@@ -124,6 +137,16 @@ Parsed<PublicKey> loadPublicKeyFile(const std::string& path) {
   Parsed<PublicKey> key = readPublicKey(text);
   if (!key) return refused<PublicKey>(path, key.error);
   return key;
+}
+
+Parsed<std::vector<PublicKey>> loadPublicKeyFiles(const std::vector<std::string>& paths) {
+  std::vector<PublicKey> keys;
+  for (const std::string& path : paths) {
+    Parsed<PublicKey> key = loadPublicKeyFile(path);
+    if (!key) return {std::nullopt, key.error};
+    keys.push_back(*key.value);
+  }
+  return {keys, {}};
 }
 
 Parsed<std::string> loadPassphraseFile(const std::string& path) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "util/Minisign.h"
 
@@ -18,8 +21,17 @@ void writeKeyPair(const std::string& name, const SecretKey& key, std::string_vie
 /// Reads a secret key file; one that its group or others may read is refused, naming its mode.
 Parsed<SecretKeyFile> loadSecretKeyFile(const std::string& path);
 
+/// Reads and opens a secret key file, refused as loadSecretKeyFile refuses; the passphrase is
+/// asked only when the file is encrypted, and wiped after use. When ask gives none the answer
+/// has neither a key nor an error (the asker has said why, or the user cancelled).
+Parsed<SecretKey> openSecretKeyFile(const std::string& path,
+                                    const std::function<std::optional<std::string>()>& ask);
+
 /// Reads a public key file.
 Parsed<PublicKey> loadPublicKeyFile(const std::string& path);
+
+/// Reads public key files, all or none: the first that cannot be read gives the error.
+Parsed<std::vector<PublicKey>> loadPublicKeyFiles(const std::vector<std::string>& paths);
 
 /// The first line of a passphrase file, its line end removed.
 Parsed<std::string> loadPassphraseFile(const std::string& path);

@@ -164,6 +164,7 @@ class CliParser {
     m_app.add_flag("--no-record", m_recordOff)->disable_flag_override();
     m_app.add_flag("--report", m_reportOn)->disable_flag_override();
     m_app.add_flag("--no-report", m_reportOff)->disable_flag_override();
+    m_app.add_flag("--concealed", m_concealed)->disable_flag_override();
     m_app.add_option("SETTINGS", m_settings);
   }
 
@@ -234,7 +235,7 @@ class CliParser {
     }
     if (m_signKey || m_format || m_columns || m_cellSpacing || m_level || m_seed || m_field ||
         m_reportJson || m_border || m_recordOn || m_recordOff || m_reportOn || m_reportOff ||
-        m_blinded || m_codeBreak || m_cardsPerPage || !m_settings.empty()) {
+        m_blinded || m_codeBreak || m_cardsPerPage || m_concealed || !m_settings.empty()) {
       return "keygen takes only -o NAME and --passphrase-file PATH";
     }
     options.outputPath = *m_output;
@@ -267,12 +268,15 @@ class CliParser {
     }
     options.redcapField = m_field.value_or("");  // none: the settings file's field
     m_field.reset();
+    options.redcapConcealed = m_concealed;
+    m_concealed = false;
     m_settings.insert(m_settings.end(), m_redcapSettings.begin(), m_redcapSettings.end());
     return finishList(options);
   }
 
   std::string finishList(CliOptions& options) const {
     if (m_field) return "--field belongs to the redcap command";
+    if (m_concealed) return "--concealed belongs to the redcap command";
     if (m_output) {
       if (m_output->empty()) return "option --output needs a path";
       options.outputPath = *m_output;
@@ -315,7 +319,7 @@ class CliParser {
   std::vector<std::string> m_trusted;
   bool m_blinded = false, m_codeBreak = false;
   bool m_border = false, m_recordOn = false, m_recordOff = false, m_reportOn = false,
-       m_reportOff = false;
+       m_reportOff = false, m_concealed = false;
   std::vector<std::string> m_settings, m_redcapSettings, m_verifyArgs, m_reportArgs;
 };
 
@@ -340,6 +344,7 @@ std::string cliUsageText() {
          "       sortilex-cli verify [--trust KEY.pub]... LISTING [RECORD]\n"
          "       sortilex-cli report LISTING [RECORD] [--report-json PATH]\n"
          "       sortilex-cli redcap SETTINGS.stg [--field NAME] -o PREFIX [--seed N]\n"
+         "                    [--concealed]\n"
          "       sortilex-cli keygen -o NAME [--passphrase-file PATH]\n"
          "Writes a random allocation list for the settings file SETTINGS.stg (\"-\": standard\n"
          "input), or checks that a listing file is the list its record describes.\n"
@@ -397,7 +402,9 @@ std::string cliUsageText() {
          "redcap SETTINGS.stg [--field NAME] -o PREFIX: writes REDCap's allocation tables\n"
          "PREFIX_production.csv (from the list seed) and PREFIX_development.csv (from a seed\n"
          "derived from it), NAME being the randomisation field (by default the settings\n"
-         "file's); each gets its record.\n"
+         "file's); each gets its record. --concealed adds the column\n"
+         "redcap_randomization_number, each subject's code, for REDCap's concealed\n"
+         "randomisation.\n"
          "\n"
          "Exit status: 0 when the list was written (verify: identical), 1 when the settings,\n"
          "the options or the generation check refused, or a record could not be written\n"

@@ -151,21 +151,10 @@ int runVerify(const CliOptions& options, std::ostream& out, MessageSink& message
   std::optional<std::vector<PublicKey>> trusted = std::vector<PublicKey>{};
   if (isVerify) trusted = loadTrustedKeys(options, messages);
   if (!trusted) return kExitUsage;
-  ListingRecord kept;
   Verification result =
-      isVerify ? verifyAndKeep(options.listingPath, options.recordPath, &kept)
+      isVerify ? verifySignedListing(options.listingPath, options.recordPath, *trusted)
                : reportOfListing(options.listingPath, options.recordPath, options.reportJsonPath,
                                  out, helpPageCandidates(programFolder()));
-  if (isVerify && result.status == 0) {
-    const std::string recordFile =
-        options.recordPath.empty() ? recordPathFor(options.listingPath) : options.recordPath;
-    const SignatureVerdict verdict = checkRecordSignature(recordFile, kept, *trusted);
-    if (verdict.status == 0) {
-      result.message += "\n" + verdict.line;
-    } else {
-      result = {1, result.message + "\nbut the record's signature does not hold: " + verdict.line};
-    }
-  }
   if (result.status == 0) {
     out << result.message << "\n";
     out.flush();
@@ -253,6 +242,7 @@ int runCli(const CliOptions& options, std::ostream& out, MessageSink& messages) 
   }
   if (redcap) {
     if (!options.redcapField.empty()) settings.RedcapField = options.redcapField;
+    settings.RedcapConcealed = options.redcapConcealed;
     std::optional<BalanceFigures> figures;
     if (!exportRedcapTables(model, state, messages, table, frontEnd, options.outputPath,
                             &figures)) {

@@ -135,39 +135,19 @@ int runKeygen(const CliOptions& options, std::ostream& out, MessageSink& message
 }
 
 std::optional<SecretKey> openSigningKey(const CliOptions& options, MessageSink& messages) {
-  const Parsed<SecretKeyFile> file = loadSecretKeyFile(options.signKeyPath);
-  if (!file) {
-    messages.showMessage(file.error);
-    return std::nullopt;
-  }
-  std::string passphrase;
-  if (file.value->encrypted) {
-    const std::optional<std::string> given = passphraseOf(
-        options, "Passphrase for " + escapedText(options.signKeyPath) + ": ", messages);
-    if (!given) return std::nullopt;
-    passphrase = *given;
-  }
-  Parsed<SecretKey> key = openSecretKey(*file.value, passphrase);
-  std::fill(passphrase.begin(), passphrase.end(), '\0');
-  if (!key) {
-    messages.showMessage(escapedText(options.signKeyPath) + ": " + key.error);
-    return std::nullopt;
-  }
+  Parsed<SecretKey> key = openSecretKeyFile(options.signKeyPath, [&] {
+    return passphraseOf(options, "Passphrase for " + escapedText(options.signKeyPath) + ": ",
+                        messages);
+  });
+  if (!key.error.empty()) messages.showMessage(key.error);
   return key.value;
 }
 
 std::optional<std::vector<PublicKey>> loadTrustedKeys(const CliOptions& options,
                                                       MessageSink& messages) {
-  std::vector<PublicKey> keys;
-  for (const std::string& path : options.trustedKeys) {
-    const Parsed<PublicKey> key = loadPublicKeyFile(path);
-    if (!key) {
-      messages.showMessage(key.error);
-      return std::nullopt;
-    }
-    keys.push_back(*key.value);
-  }
-  return keys;
+  Parsed<std::vector<PublicKey>> keys = loadPublicKeyFiles(options.trustedKeys);
+  if (!keys) messages.showMessage(keys.error);
+  return keys.value;
 }
 
 }  // namespace sortilex

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "uibase/DialogFrame.h"
 #include "uibase/FocusMark.h"
 #include "uibase/PointerShape.h"
+#include "uibase/RecordSigning.h"
 #include "uibase/SingleLineValidator.h"
 #include "uibase/Twips.h"
 #include "uibase/ValueScrollBar.h"
@@ -421,6 +423,8 @@ void frmOptions::setTabOrder() {
                       m_cardsOpt[1],
                       m_cardsOpt[2]};
   for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  QWidget::setTabOrder(m_writeReportsChk, m_signKeyCmd);
+  QWidget::setTabOrder(m_signKeyCmd, m_clearKeyCmd);
 }
 
 bool frmOptions::run() { return m_state.review(*this); }
@@ -468,7 +472,7 @@ void frmOptions::showOpened() {
 }
 
 void frmOptions::buildSeedPanel(QWidget* panel) {
-  auto* frame = makeFrame(panel, "FrameSeed", "List seed", 240, 240, 4200, 1935);
+  auto* frame = makeFrame(panel, "FrameSeed", "List seed", 240, 120, 4200, 1935);
   m_newSeedOpt = make<QRadioButton>(frame, "optNewSeed", "A new seed for ever&y list");
   placeTwips(m_newSeedOpt, 240, 360, 3735, 255);
   m_fixedSeedOpt = make<QRadioButton>(frame, "optFixedSeed", "T&his seed:");
@@ -485,7 +489,7 @@ void frmOptions::buildSeedPanel(QWidget* panel) {
                          m_seedTxt->height());
   auto* note =
       makeLabel(frame, "lblSeedNote",
-                "The seed, the settings and the options make the same list again.", 240, 1320);
+                "The seed, the settings and the options make the same list again.", 240, 1200);
   note->setWordWrap(true);
   note->setGeometry(note->x(), note->y(), frame->width() - note->x() - 8,
                     note->sizeHint().height() * 2);
@@ -495,12 +499,60 @@ void frmOptions::buildSeedPanel(QWidget* panel) {
   });
   m_writeRecordsChk =
       make<QCheckBox>(panel, "chkWriteRecord", "&Write a record beside every listing file");
-  placeTwips(m_writeRecordsChk, 360, 2400, 3975, 255);
+  placeTwips(m_writeRecordsChk, 360, 2130, 3975, 255);
   fitCaption(m_writeRecordsChk);
   m_writeReportsChk =
       make<QCheckBox>(panel, "chkWriteReport", "Write a balance report beside every l&isting file");
-  placeTwips(m_writeReportsChk, 360, 2760, 3975, 255);
+  placeTwips(m_writeReportsChk, 360, 2415, 3975, 255);
   fitCaption(m_writeReportsChk);
+  buildSigningRow(panel);
+}
+
+void frmOptions::buildSigningRow(QWidget* panel) {
+  // The user's own key, kept per user and never in a settings file: it acts at once, whatever
+  // ends the dialog.
+  m_signKeyCmd = make<QPushButton>(panel, "cmdSignKey", "Sign records with &key...");
+  placeTwips(m_signKeyCmd, 360, 2730, 2655, 345);
+  fitCaption(m_signKeyCmd);
+  m_signKeyCmd->setAutoDefault(false);
+  m_clearKeyCmd = make<QPushButton>(panel, "cmdClearKey", "C&lear");
+  placeTwips(m_clearKeyCmd, 3135, 2730, 1095, 345);
+  m_clearKeyCmd->move(std::max(m_clearKeyCmd->x(), m_signKeyCmd->geometry().right() + 6),
+                      m_clearKeyCmd->y());
+  m_clearKeyCmd->setAutoDefault(false);
+  m_signKeyLbl = make<QLabel>(panel, "lblSignKey");
+  placeTwips(m_signKeyLbl, 360, 3120, 4035, 255);
+  m_signKeyLbl->setTextFormat(Qt::PlainText);
+  showSigningKey();
+  connect(m_signKeyCmd, &QPushButton::clicked, this, [this] { signKeyClicked(); });
+  connect(m_clearKeyCmd, &QPushButton::clicked, this, [this] {
+    m_services.signing.clearKey();
+    showSigningKey();
+    m_signKeyCmd->setFocus();
+  });
+}
+
+void frmOptions::signKeyClicked() {
+  FileDialogState dialog;
+  dialog.title = "Sign Records With Key";
+  dialog.filter = "Secret key (*.key)|*.key|All files (*)|*";
+  dialog.fileName = m_services.signing.keyPath();
+  const std::optional<std::string> chosen = m_services.fileDialogs.showOpen(dialog, this);
+  if (chosen && m_services.signing.chooseKey(*chosen, this)) showSigningKey();
+}
+
+void frmOptions::showSigningKey() {
+  const RecordSigning& signing = m_services.signing;
+  const QString path = QString::fromStdString(signing.keyPath());
+  m_clearKeyCmd->setEnabled(!path.isEmpty());
+  m_signKeyLbl->setToolTip(path);
+  m_signKeyLbl->setText(path.isEmpty() ? QStringLiteral("Records are not signed.")
+                                       : QStringLiteral("Signed with %1, key %2")
+                                             .arg(QFileInfo(path).fileName(),
+                                                  signing.keyId().empty()
+                                                      ? QStringLiteral("(not yet opened)")
+                                                      : QString::fromStdString(signing.keyId())));
+  m_signKeyLbl->setAccessibleName(m_signKeyLbl->text());
 }
 
 std::optional<std::string> frmOptions::seedChoiceText() const {

@@ -65,6 +65,9 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   void buildFormatPanel(QWidget* panel);
   void buildStatisticsPanel(QWidget* panel);
   void buildSeedPanel(QWidget* panel);
+  void buildSigningRow(QWidget* panel);
+  void signKeyClicked();
+  void showSigningKey();
   void buildStrataPanel(QWidget* panel);
   void buildBlindingPanel(QWidget* panel);
   void showBlinding();
@@ -106,6 +109,9 @@ class frmOptions : public QDialog, public OptionsView, private OptionsEditor {
   QLineEdit* m_seedTxt = nullptr;
   QCheckBox* m_writeRecordsChk = nullptr;
   QCheckBox* m_writeReportsChk = nullptr;
+  QPushButton* m_signKeyCmd = nullptr;
+  QPushButton* m_clearKeyCmd = nullptr;
+  QLabel* m_signKeyLbl = nullptr;
   StrataPanel* m_strataPanel = nullptr;
   QLineEdit* m_studyTitleTxt = nullptr;
   QCheckBox* m_blindedChk = nullptr;

@@ -5,18 +5,19 @@
 #include <QScreen>
 #include <filesystem>
 
+#include "generation/ListingFileSet.h"
+#include "generation/ListingOutput.h"
+#include "generation/ListingReport.h"
 #include "output/Listings.h"
+#include "report/AllocationList.h"
 #include "uibase/AccessibleNames.h"
 #include "uibase/Anchors.h"
 #include "uibase/DialogFrame.h"
 #include "uibase/ListingFont.h"
 #include "uibase/PointerShape.h"
+#include "uibase/RecordSigning.h"
 #include "uibase/Twips.h"
 #include "util/AtomicFile.h"
-#include "generation/ListingFileSet.h"
-#include "generation/ListingOutput.h"
-#include "generation/ListingReport.h"
-#include "report/AllocationList.h"
 #include "util/FileRead.h"
 #include "util/Lines.h"
 #include "util/SortilexError.h"
@@ -137,15 +138,23 @@ bool OutputFrm::SaveToText(const std::string& strFileName) {
     companions.records = m_made && m_writeRecord;
     companions.reports = m_made && m_writeReport;
     companions.reserved = {m_services.folders.helpPagePath};
+    // The copy's record is signed as every record the program writes.
+    if (companions.records) {
+      if (!m_services.signing.open(this)) return false;
+      companions.signingKey = m_services.signing.key();
+    }
     SetListing copy;
     copy.file = ListingFile{strFileName, ListingFormat::Window};
     std::string shown;
     if (m_made) {
       const MadeList& made = *m_made;
-      copy.render = [&made](std::ostream& out) { writeListingOf(out, made, ListingFormat::Window); };
+      copy.render = [&made](std::ostream& out) {
+        writeListingOf(out, made, ListingFormat::Window);
+      };
       copy.made = &made;
       copy.record = made.record;
-      if (companions.reports) copy.figures = listFigures(allocationListOf(made.list), made.list.seed);
+      if (companions.reports)
+        copy.figures = listFigures(allocationListOf(made.list), made.list.seed);
     } else {
       // A file shown by View has no list behind it: it is copied as it is, and whatever
       // described an earlier file of that name goes. Read first: the target may be the file.

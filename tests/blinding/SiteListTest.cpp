@@ -86,6 +86,13 @@ TEST(SiteList, CsvColumns) {
   EXPECT_NE(csv.find("\r\n3,\"Süd, Ost\",<65,31," + handCode(31) + "\r\n"), std::string::npos);
   EXPECT_TRUE(endsWith(csv, "\r\n4,\"Süd, Ost\",65+,60," + handCode(60) + "\r\n"));
 
+  // Names a spreadsheet would run as formulas are written as text, as in the CSV listing.
+  Stratification formulas = testing::twoFactors();
+  formulas.factors[0].name = "=Site";
+  formulas.factors[0].levels[0].name = "-Nord";
+  EXPECT_TRUE(startsWith(render(Kind::Csv, testing::sixtySubjects(), formulas),
+                         "stratum,'=Site,Age,subject,allocation_number\r\n1,'-Nord,<65,1,"));
+
   EXPECT_EQ(render(Kind::Csv, handMadeList({"A", "B"}, {{0, {2, 1}}}), {}),
             "subject,allocation_number\r\n1," + handCode(1) + "\r\n2," + handCode(2) + "\r\n");
 }

@@ -11,6 +11,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace sortilex {
 namespace {
@@ -27,20 +28,9 @@ constexpr const char* kInUse = "Selected file is in use by the program";
 
 class FileSet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sortilex-fileset-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  fs::path dir;
+  std::string path(const std::string& name) const { return scratch.file(name); }
+  testing::ScratchFolder scratch{"sortilex-fileset"};
+  const fs::path& dir = scratch.path();
 };
 
 mode_t modeOf(const std::string& path) {
@@ -103,8 +93,7 @@ TEST_F(FileSet, EveryKindGetsTheReportOfItsOwnListAndARecordThatVerifies) {
         }
       }
     }
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   }
 }
 

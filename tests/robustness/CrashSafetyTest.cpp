@@ -170,7 +170,12 @@ class ListCrashSafety : public CrashSafety {
         ::execv(cli.c_str(), argv.data());
         ::_exit(127);
       }
-      std::this_thread::sleep_for(killMoment(i, points, m_save));
+      // The last three points come at 2, 4 and 8 times the measured save, so that on a loaded
+      // machine too some signal arrives after the save is done.
+      const int late = i - (points - 3);
+      std::this_thread::sleep_for(late >= 0 ? std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  m_save * (2 << late))
+                                            : killMoment(i, points - 3, m_save));
       ::kill(pid, sig);
       int status = 0;
       ::waitpid(pid, &status, 0);

@@ -564,6 +564,25 @@ const HostileCase kCases[] = {
         [] { return recordWithSettings(validFile(), std::string(400, '9')); }, 2,
         "the record's member \"seed\" is not a decimal number"),
     recordCase(
+        "record: concealed that is not true or false",
+        [] {
+          nlohmann::json record = nlohmann::json::parse(recordWithSettings(validFile()));
+          record["format_version"] = 2;
+          record["listing"]["kind"] = "csv";
+          record["redcap"] = {{"field", "arm"},
+                              {"table", "production"},
+                              {"paired_sha256", std::string(64, 'a')},
+                              {"concealed", "yes"}};
+          return record.dump();
+        },
+        2, "the record's member \"redcap.concealed\" is not true or false"),
+    {"concealed without redcap",
+     validFile,
+     {"--concealed"},
+     2,
+     "--concealed belongs to the redcap command",
+     false},
+    recordCase(
         "record: a member twice",
         [] {
           std::string text = recordWithSettings(validFile());
@@ -745,6 +764,29 @@ const HostileCase kCases[] = {
          },
      .exitCode = 1,
      .message = "The REDCap field name \"site name\" of factor \"Site\" is not valid",
+     .readerFails = false},
+    {.name = "strata: a factor named like a listing column",
+     .settings =
+         [] {
+           std::vector<std::string> lines = {"1"};
+           const auto factor = factorLines("BLOCK", 2);
+           lines.insert(lines.end(), factor.begin(), factor.end());
+           return withStrata(lines);
+         },
+     .exitCode = 1,
+     .message = "Factor \"BLOCK\" has the name of the listings' column \"block\"",
+     .readerFails = false},
+    {.name = "strata: a REDCap field name that is REDCap's own",
+     .settings =
+         [] {
+           std::vector<std::string> lines = {"1"};
+           const auto factor = factorLines("Site", 2, "redcap_data_access_group");
+           lines.insert(lines.end(), factor.begin(), factor.end());
+           return withStrata(lines);
+         },
+     .exitCode = 1,
+     .message = "The REDCap field name \"redcap_data_access_group\" of factor \"Site\" is one "
+                "of REDCap's own",
      .readerFails = false},
     {.name = "strata: a level code with a comma",
      .settings =

@@ -14,25 +14,74 @@ namespace sortilex {
 namespace {
 
 using testing::plainCsvRows;
-using testing::walkSettings;
 using testing::strataList;
+using testing::walkSettings;
 
 TEST(CsvField, QuotesOnlyWhatMustBeQuoted) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Placebo", "Placebo"},
-      {"", ""},
-      {"Drug, \"new\"", "\"Drug, \"\"new\"\"\""},
-      {"two\r\nlines", "\"two\r\nlines\""},
-      {"lf\n", "\"lf\n\""},
-      {"semi;colon 'x'", "semi;colon 'x'"},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // UTF-8 passes unchanged
+  struct Case {
+    std::string field;
+    std::string field110;  // appendCsvField in the form of 1.1.0
+    std::string text;      // appendCsvText
   };
-  for (const auto& [field, expected] : cases) {
-    std::string line;
-    appendCsvField(line, field);
-    EXPECT_EQ(line, expected) << field;
+  const Case cases[] = {
+      {"Placebo", "Placebo", "Placebo"},
+      {"", "", ""},
+      {"Drug, \"new\"", "\"Drug, \"\"new\"\"\"", "\"Drug, \"\"new\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\"", "\"two\r\nlines\""},
+      {"lf\n", "\"lf\n\"", "\"lf\n\""},
+      {"semi;colon 'x'", "semi;colon 'x'", "semi;colon 'x'"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // UTF-8 passes
+      {"tab\tinside", "tab\tinside", "\"tab\tinside\""},
+      // Texts a spreadsheet would read as a formula or a number get a leading quote.
+      {"=1+2", "=1+2", "'=1+2"},
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"",
+       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"+41", "+41", "'+41"},
+      {"-1", "-1", "'-1"},
+      {"@SUM(A1)", "@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "\t=1", "\"'\t=1\""},
+      {"\rx", "\"\rx\"", "\"'\rx\""},
+      {std::string("\0x", 2), std::string("\0x", 2), std::string("'\0x", 3)},
+      {"a=b+c", "a=b+c", "a=b+c"},  // only the first character counts
+      {"'=x", "'=x", "'=x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string field, old, text, oldText;
+    appendCsvField(field, c.field);
+    appendCsvField(old, c.field, CsvForm::Release110);
+    appendCsvText(text, c.field);
+    appendCsvText(oldText, c.field, CsvForm::Release110);
+    // Fields that are no names are quoted as RFC 4180 asks, never given the leading quote.
+    EXPECT_EQ(field, c.field.find('\t') != std::string::npos ? "\"" + c.field + "\"" : c.field110);
+    EXPECT_EQ(old, c.field110);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(oldText, c.field110);
   }
   EXPECT_EQ(csvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+}
+
+// Factor, level and group names that start like formulas, in both forms: the current one guards
+// every one of them, the 1.1.0 one is kept byte for byte for its records.
+TEST(CsvListing, NamesThatStartLikeFormulasAreGuarded) {
+  RandomList list;
+  list.groupNames = {"=HYPERLINK(\"http://x\",\"a\")", "+41"};
+  list.codes = {"", "001", "002"};
+  list.strata = {ListStratum{"", {0}}, ListStratum{"", {1}}};
+  list.blocks = {ListBlock{0, 1, 1, {2}, {}}, ListBlock{1, 1, 2, {1}, {}}};
+  const Stratification strata{{StratumFactor{"@site", "", false, {{"-A", ""}, {"\tB", ""}}}}};
+  std::ostringstream guarded, old;
+  writeCsvListing(guarded, list, strata);
+  writeCsvListing(old, list, strata, CsvForm::Release110);
+  EXPECT_EQ(guarded.str(),
+            "stratum,'@site,block,block_size,position,subject,code,group_number,group\r\n"
+            "1,'-A,1,1,1,1,001,2,'+41\r\n"
+            "2,\"'\tB\",1,1,1,2,002,1,\"'=HYPERLINK(\"\"http://x\"\",\"\"a\"\")\"\r\n");
+  EXPECT_EQ(old.str(),
+            "stratum,@site,block,block_size,position,subject,code,group_number,group\r\n"
+            "1,-A,1,1,1,1,001,2,+41\r\n"
+            "2,\tB,1,1,1,2,002,1,\"=HYPERLINK(\"\"http://x\"\",\"\"a\"\")\"\r\n");
 }
 
 // A list of two blocks, names that need quotes: the rows come in list order, CR LF, no byte

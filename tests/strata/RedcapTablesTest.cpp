@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@ namespace sortilex {
 namespace {
 
 using testing::plainCsvRows;
-using testing::walkSettings;
 using testing::strataList;
+using testing::walkSettings;
 
 StratumFactor factor(std::string name, std::string field, std::vector<StratumLevel> levels,
                      bool dataAccessGroup = false) {
@@ -131,6 +132,18 @@ TEST(RedcapTable, RefusesFieldNamesAndCodesREDCapWouldNotTake) {
        "up to 100 letters, digits and underscores."},
       {"group code equal to a default", [](TwoFactorsAndASite& m) { m.codes.groupCodes[1] = "1"; },
        "Groups \"Drug\" and \"Placebo\" have the same code \"1\"."},
+      {"REDCap's own randomisation field",
+       [](TwoFactorsAndASite& m) { m.codes.randomisationField = "redcap_randomization_number"; },
+       "The randomisation field name \"redcap_randomization_number\" is one of REDCap's own: "
+       "names starting with \"redcap_\" are kept for REDCap's columns."},
+      {"a factor's field is the data access group column",
+       [](TwoFactorsAndASite& m) { m.strata.factors[2].fieldName = "redcap_data_access_group"; },
+       "The REDCap field name \"redcap_data_access_group\" of factor \"Stage\" is one of "
+       "REDCap's own: names starting with \"redcap_\" are kept for REDCap's columns."},
+      {"data access group on a default code",
+       [](TwoFactorsAndASite& m) { m.strata.factors[1].levels[1].code = ""; },
+       "Factor \"Site\" is the data access group: each of its levels needs the group's ID as its "
+       "code, as REDCap's allocation table template shows them (level 2, \"York\", has none)."},
       {"data access group text code",
        [](TwoFactorsAndASite& m) { m.strata.factors[1].levels[1].code = "york"; },
        "The code \"york\" of level 2 of factor \"Site\" is no data access group ID: the IDs are "
@@ -142,6 +155,82 @@ TEST(RedcapTable, RefusesFieldNamesAndCodesREDCapWouldNotTake) {
     c.change(model);
     const auto problem =
         redcapTablesProblem(model.strata, distinctGroupNames(model.settings), model.codes);
+    if (c.message.empty()) {
+      EXPECT_FALSE(problem) << *problem;
+    } else {
+      ASSERT_TRUE(problem);
+      EXPECT_EQ(*problem, c.message);
+    }
+  }
+}
+
+// The concealed table is the open one plus a last column: each row's subject code, as the
+// listing of the same list shows it, once per table.
+TEST(RedcapTable, ConcealedTablesEndInTheSubjectsCodes) {
+  TwoFactorsAndASite model;
+  const RandomList list = strataList(model.settings, model.strata, 42);
+  std::ostringstream open, concealed, listing;
+  writeRedcapTable(open, list, model.strata, model.codes);
+  model.codes.concealed = true;
+  writeRedcapTable(concealed, list, model.strata, model.codes);
+  writeCsvListing(listing, list, model.strata);
+  const auto openRows = plainCsvRows(open.str());
+  const auto rows = plainCsvRows(concealed.str());
+  const auto listed = plainCsvRows(listing.str());
+  ASSERT_EQ(rows.size(), openRows.size());
+  ASSERT_EQ(rows.size(), listed.size());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"arm", "sex", "stage", "redcap_data_access_group",
+                                               "redcap_randomization_number"}));
+  std::set<std::string> numbers;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    ASSERT_EQ(rows[r].size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(rows[r].begin(), rows[r].end() - 1), openRows[r]);
+    EXPECT_EQ(rows[r].back(), listed[r][8]);
+    numbers.insert(rows[r].back());
+  }
+  EXPECT_EQ(numbers.size(), rows.size() - 1);
+  EXPECT_FALSE(randomizationNumbersProblem(list));
+
+  // Without strata: the randomisation field and the number.
+  const RandomizationSettings plain = walkSettings({"A", "B"}, {4}, 2);
+  std::ostringstream unstratified;
+  writeRedcapTable(unstratified, strataList(plain, Stratification{}, 1), Stratification{},
+                   RedcapCodes{"rand_group", {}, true});
+  const auto plainRows = plainCsvRows(unstratified.str());
+  ASSERT_EQ(plainRows.size(), 5u);
+  EXPECT_EQ(plainRows[0], (std::vector<std::string>{"rand_group", "redcap_randomization_number"}));
+  EXPECT_EQ(plainRows[4], (std::vector<std::string>{plainRows[4][0], "004"}));
+}
+
+TEST(RedcapTable, RandomizationNumbersMustBeUsableAndUnique) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> codes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"own codes", {"", "A1", "B2", "C3"}, ""},
+      {"a code twice",
+       {"", "A1", "B2", "A1"},
+       "Subjects 1 and 3 have the same code \"A1\": a concealed table's randomization numbers "
+       "must be unique."},
+      {"an empty code",
+       {"", "A1", "", "C3"},
+       "Subject 2's code \"\" cannot be a randomization number: concealed tables need codes of "
+       "letters and digits."},
+      {"a code missing",
+       {"", "A1", "B2"},
+       "Subject 3's code \"\" cannot be a randomization number: concealed tables need codes of "
+       "letters and digits."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RandomList list;
+    list.groupNames = {"A", "B"};
+    list.codes = c.codes;
+    list.blocks = {ListBlock{0, 1, 1, {1, 2, 2}, {}}};
+    const auto problem = randomizationNumbersProblem(list);
     if (c.message.empty()) {
       EXPECT_FALSE(problem) << *problem;
     } else {

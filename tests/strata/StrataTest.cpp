@@ -67,6 +67,8 @@ TEST(Stratification, RefusesWhatCannotStratifyAList) {
   StratumFactor textCodes = factor("Sex", {"F", "M"}, "sex");
   textCodes.levels[0].code = "f";
   textCodes.levels[1].code = "-1";
+  StratumFactor reservedField = factor("Site", {"A", "B"}, "redcap_data_access_group");
+  reservedField.dataAccessGroup = true;
   std::vector<StratumFactor> nine;
   for (int k = 1; k <= 9; ++k) nine.push_back(levelsFactor("F" + std::to_string(k), 2));
   const Case cases[] = {
@@ -88,6 +90,23 @@ TEST(Stratification, RefusesWhatCannotStratifyAList) {
        "The name of level 2 of factor \"Site\" holds a line break."},
       {"factor twice", with({factor("Site", {"A", "B"}), factor("Site", {"C", "D"})}),
        "Two factors are named \"Site\": each needs a name of its own."},
+      {"factors differing in case", with({factor("Site", {"A", "B"}), factor("SITE", {"C", "D"})}),
+       "Factors \"Site\" and \"SITE\" differ only in case: each needs a name of its own."},
+      {"factor named block", with({factor("Block", {"A", "B"})}),
+       "Factor \"Block\" has the name of the listings' column \"block\": give it another name."},
+      {"factor named group_number", with({factor("GROUP_NUMBER", {"A", "B"})}),
+       "Factor \"GROUP_NUMBER\" has the name of the listings' column \"group_number\": give it "
+       "another name."},
+      {"factor named allocation_number", with({factor("allocation_number", {"A", "B"})}),
+       "Factor \"allocation_number\" has the name of the listings' column "
+       "\"allocation_number\": give it another name."},
+      {"factor named like a column with more", with({factor("Subject group", {"A", "B"})}), ""},
+      {"REDCap's own field name", with({factor("Sex", {"F", "M"}, "redcap_randomization_group")}),
+       "The REDCap field name \"redcap_randomization_group\" of factor \"Sex\" is one of "
+       "REDCap's own: names starting with \"redcap_\" are kept for REDCap's columns."},
+      {"REDCap's own field name on the data access group", with({reservedField}),
+       "The REDCap field name \"redcap_data_access_group\" of factor \"Site\" is one of "
+       "REDCap's own: names starting with \"redcap_\" are kept for REDCap's columns."},
       {"level twice", with({factor("Site", {"A", "B", "A"})}),
        "Factor \"Site\" has two levels named \"A\"."},
       {"bad field name", with({badField}),
@@ -148,6 +167,16 @@ TEST(Stratification, FieldNamesAndChoiceCodes) {
   for (const Case& c : cases) {
     EXPECT_EQ(isRedcapFieldName(c.text), c.fieldName) << c.text;
     EXPECT_EQ(isRedcapChoiceCode(c.text), c.choiceCode) << c.text;
+  }
+  for (const auto& [name, reserved] :
+       std::vector<std::pair<std::string, bool>>{{"redcap_randomization_number", true},
+                                                 {"redcap_randomization_group", true},
+                                                 {"redcap_data_access_group", true},
+                                                 {"redcap_", true},
+                                                 {"redcap", false},
+                                                 {"my_redcap_field", false},
+                                                 {"redcapfield", false}}) {
+    EXPECT_EQ(isReservedRedcapName(name), reserved) << name;
   }
   EXPECT_TRUE(isDataAccessGroupId("9147"));
   EXPECT_FALSE(isDataAccessGroupId("-1"));

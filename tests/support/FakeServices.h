@@ -14,6 +14,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/RecordingMessages.h"
 #include "uibase/PlatformServices.h"
+#include "uibase/RecordSigning.h"
 
 namespace sortilex::testing {
 
@@ -35,10 +36,13 @@ class FakeFileDialogs : public FileDialogService {
   }
   std::deque<std::optional<std::string>> answers;
   std::vector<Use> uses;
+  /// Runs as the dialog is shown, before it answers.
+  std::function<void(const FileDialogState&)> onUse;
 
  private:
   std::optional<std::string> answer(FileDialogState& state, bool save) {
     uses.push_back({save, state});
+    if (onUse) onUse(state);
     if (answers.empty()) return std::nullopt;
     auto a = answers.front();
     answers.pop_front();
@@ -49,8 +53,12 @@ class FakeFileDialogs : public FileDialogService {
 
 class FakeShell : public ShellService {
  public:
-  void OpenInBrowser(const std::string& path, QWidget*) override { opened.push_back(path); }
+  void OpenInBrowser(const std::string& path, QWidget*) override {
+    if (onOpen) onOpen(path);
+    opened.push_back(path);
+  }
   std::vector<std::string> opened;
+  std::function<void(const std::string&)> onOpen;
 };
 
 class FakeClipboard : public ClipboardService {
@@ -88,13 +96,26 @@ class FakeWindows : public WindowService {
   int shownCount = 0;
 };
 
+/// Answers passphrase prompts from a script: each entry is a passphrase, or nullopt for Cancel
+/// (also when the script has run out). Records every prompt.
+class FakePassphrases : public PassphraseService {
+ public:
+  std::optional<std::string> askPassphrase(const std::string& prompt, QWidget*) override {
+    prompts.push_back(prompt);
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<std::string>> answers;
+  std::vector<std::string> prompts;
+};
+
 /// Fakes for every platform service, a fixed-clock random stream and a scratch data folder
-/// (with a help page) that is removed afterwards.
+/// (with a help page and the per-user signing store) that is removed afterwards.
 struct FakeServices {
   explicit FakeServices(float clockReading = 1234.5f) : clock(clockReading) {
-    folder = std::filesystem::temp_directory_path() /
-             ("sortilex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::create_directories(folder);
+    services.folders.signingPath = signingPath();
     services.folders.programFolder = folder.string();
     services.folders.dataFolder = folder.string();
     services.folders.helpPagePath = (folder / "randomization.htm").string();
@@ -113,6 +134,7 @@ struct FakeServices {
   }
   static std::string readFile(const std::string& path) { return testing::readFile(path); }
 
+  std::filesystem::path folder = makeFolder();
   RecordingMessages messages;
   FakeFileDialogs fileDialogs;
   FakeShell shell;
@@ -121,10 +143,21 @@ struct FakeServices {
   FakeWindows windows;
   FixedClock clock;
   RandomSource random{clock};
-  PlatformServices services{messages, fileDialogs, shell, clipboard, sysInfo, windows, random, {}};
-  std::filesystem::path folder;
+  FakePassphrases passphrases;
+  RecordSigning signing{signingPath(), passphrases, messages};
+  PlatformServices services{messages, fileDialogs, shell,   clipboard, sysInfo,
+                            windows,  random,      signing, {}};
+
+  std::string signingPath() const { return (folder / "signing.ini").string(); }
 
  private:
+  static std::filesystem::path makeFolder() {
+    const std::filesystem::path made =
+        std::filesystem::temp_directory_path() /
+        ("sortilex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::create_directories(made);
+    return made;
+  }
   static int& counter() {
     static int n = 0;
     return n;

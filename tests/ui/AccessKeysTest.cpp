@@ -12,6 +12,7 @@
 #include "output/qt/OutputFrm.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/AboutBox.h"
+#include "ui/VerifyDialog.h"
 #include "uibase/Mnemonics.h"
 #include "uibase/ProgressWindow.h"
 
@@ -111,8 +112,10 @@ TEST_F(AccessKeysTest, NoLetterIsTakenTwiceAmongWhatIsReachableAtOnce) {
   OutputFrm output(services, form.get());
   frmAbout about(services, form.get());
   ProgressWindow progress(form.get());
-  for (QWidget* window : {static_cast<QWidget*>(&output), static_cast<QWidget*>(&about),
-                          static_cast<QWidget*>(&progress.dialog())}) {
+  frmVerify verify(path("list.htm"), services, form.get());
+  for (QWidget* window :
+       {static_cast<QWidget*>(&output), static_cast<QWidget*>(&about),
+        static_cast<QWidget*>(&progress.dialog()), static_cast<QWidget*>(&verify)}) {
     const auto more = repeats(keysInView(window), window->objectName().toStdString());
     clashes.insert(clashes.end(), more.begin(), more.end());
   }

@@ -45,8 +45,9 @@ class ItemClipboard : public FakeClipboard {
 TEST(ClipboardSeedTest, CopySeedCopiesTheSeedAsASeed) {
   FakeServices env;
   ItemClipboard clipboard;
-  PlatformServices services{env.messages, env.fileDialogs, env.shell,  clipboard,
-                            env.sysInfo,  env.windows,     env.random, env.services.folders};
+  PlatformServices services{env.messages, env.fileDialogs, env.shell,
+                            clipboard,    env.sysInfo,     env.windows,
+                            env.random,   env.signing,     env.services.folders};
   SettingsFileValues values = threeGroupValues();
   values.outputOption = OutputKind::ToFile;
   writeSettingsFile(services.folders.startupSettingsPath(), values);

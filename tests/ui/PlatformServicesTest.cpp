@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStandardPaths>
@@ -287,6 +289,34 @@ TEST(QtFileDialogServiceTest, OpenReturnsATypedNameOfAMissingFile) {
 
 // Nothing is written beside the test's own executable: its folder may be read-only, and the
 // per-user folder is a scratch one.
+// The passphrase box shows dots, hands back what was typed, and Cancel gives none.
+TEST(QtPassphraseServiceTest, TheBoxHidesWhatIsTypedAndCancelGivesNone) {
+  QtPassphraseService passphrases;
+  struct Case {
+    bool accept;
+    std::optional<std::string> answer;
+  };
+  const Case cases[] = {{true, "correct horse"}, {false, std::nullopt}};
+  for (const Case& c : cases) {
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    std::string label;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* box = dialog->findChild<QLineEdit*>();
+      ASSERT_NE(box, nullptr);
+      echo = box->echoMode();
+      label = dialog->labelText().toStdString();
+      QTest::keyClicks(box, "correct horse");
+      c.accept ? dialog->accept() : dialog->reject();
+    });
+    EXPECT_EQ(passphrases.askPassphrase("Passphrase of the signing key lab.key:", nullptr),
+              c.answer);
+    EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_EQ(label, "Passphrase of the signing key lab.key:");
+  }
+}
+
 TEST(QtAppFoldersTest, TheRunningProgramsFolderIsItsExecutablesAndDecidesTheDataFolder) {
   QTemporaryDir config;
   const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");

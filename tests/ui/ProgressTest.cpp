@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "generation/Verification.h"
 #include "tests/ui/MainWindowFixture.h"
 #include "ui/GenerateCommand.h"
 
@@ -27,8 +28,12 @@ class ProgressTest : public MainWindowFixture {
     env.windows.onShow = [](QDialog& window) {
       if (window.objectName() == "frmOptions") window.findChild<QPushButton*>("cmdOK")->click();
     };
-    // Runs while the walk hands its progress to the dialog, and only then.
-    connect(&m_watch, &QTimer::timeout, [this] {
+    connectWatch();
+    m_watch.start(1);
+  }
+  /// Runs while the walk hands its progress to the dialog, and only then.
+  void connectWatch() {
+    QObject::connect(&m_watch, &QTimer::timeout, [this] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QProgressDialog*>(w);
         if (!dialog || !dialog->isVisible()) continue;
@@ -36,11 +41,6 @@ class ProgressTest : public MainWindowFixture {
         if (cancelAtValue >= 0 && dialog->value() >= cancelAtValue) dialog->cancel();
       }
     });
-    m_watch.start(1);
-  }
-  template <class F>
-  void connect(QTimer* timer, decltype(&QTimer::timeout) signal, F f) {
-    QObject::connect(timer, signal, f);
   }
 
   QTimer m_watch;
@@ -73,6 +73,74 @@ TEST_F(ProgressTest, CancelWritesNothingAndLeavesTheEarlierFile) {
   for (const auto& entry : fs::directory_iterator(env.folder)) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "list.txt" || name == "saved.stg" || name == "randomization.htm") << name;
+  }
+
+  // The next Generate to the same file writes it whole, with a record that verifies it.
+  cancelAtValue = -1;
+  env.windows.onShow = [](QDialog& window) {
+    if (window.objectName() == "frmOptions") window.findChild<QPushButton*>("cmdOK")->click();
+  };
+  fileDialogs.answers = {target};
+  child<QPushButton>("cmdGenerate")->click();
+  const Verification verified = verifyListing(target, "");
+  EXPECT_EQ(verified.status, 0) << verified.message;
+  EXPECT_EQ(shell.opened, std::vector<std::string>{target});
+}
+
+/// True when a progress window exists, shown or not.
+bool progressWindowExists() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (qobject_cast<QProgressDialog*>(w)) return true;
+  return false;
+}
+
+// The progress window came up over the save dialog and took every key: the file is asked for
+// before any progress window exists, and the window is gone before the list is shown or opened.
+TEST_F(ProgressTest, TheFileIsAskedBeforeTheProgressAndTheListShownAfterIt) {
+  struct Case {
+    OutputKind output;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {OutputKind::ToFile, {"save dialog", "progress", "file opened"}},
+      {OutputKind::ToWindow, {"progress", "output window"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.output));
+    std::vector<std::string> events;
+    auto seen = [&events](const std::string& event) {
+      if (events.empty() || events.back() != event) events.push_back(event);
+    };
+    form->settings().OutputOption = c.output;
+    form->generateCommand().setSlowWork(0);
+    fileDialogs.onUse = [&](const FileDialogState&) {
+      seen("save dialog");
+      EXPECT_FALSE(progressWindowExists());
+    };
+    QObject::connect(&m_watch, &QTimer::timeout, [&, this] {
+      if (progressSeen > 0) seen("progress");
+    });
+    shell.onOpen = [&](const std::string&) {
+      seen("file opened");
+      EXPECT_FALSE(progressWindowExists());
+    };
+    env.windows.onShow = [&](QDialog& window) {
+      if (window.objectName() == "frmOptions") {
+        window.findChild<QPushButton*>("cmdOK")->click();
+        return;
+      }
+      seen("output window");
+      EXPECT_FALSE(progressWindowExists());
+    };
+    fileDialogs.answers = {path("list.txt")};
+    child<QPushButton>("cmdGenerate")->click();
+    EXPECT_EQ(events, c.events);
+    EXPECT_FALSE(progressWindowExists());
+    m_watch.disconnect();
+    connectWatch();
+    progressSeen = 0;
+    fileDialogs.onUse = {};
+    shell.onOpen = {};
   }
 }
 

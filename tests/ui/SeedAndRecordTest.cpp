@@ -25,6 +25,10 @@ class SeedAndRecordTest : public MainWindowFixture {
     startWith(values);
     // The options dialog as the user fills the Seed tab: the script runs, then OK.
     env.windows.onShow = [this](QDialog& window) {
+      if (window.objectName() == "frmVerify") {
+        window.findChild<QPushButton*>("cmdVerify")->click();
+        return;
+      }
       if (window.objectName() != "frmOptions") return;
       ++optionsShown;
       if (fillSeedTab) fillSeedTab(window);
@@ -71,7 +75,7 @@ TEST_F(SeedAndRecordTest, EveryListShowsItsSeedAndWritesItsRecord) {
   EXPECT_EQ(messages.shown[0].text, "verified: " + path("first.htm") + " is the list of seed " +
                                         listSeedText(record.seed) + " made by Sortilex " +
                                         SORTILEX_VERSION + " (checked by Sortilex " +
-                                        SORTILEX_VERSION + ")");
+                                        SORTILEX_VERSION + ")\nnot signed");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::None);
 
   std::string changed = readFile(path("first.htm"));
@@ -102,6 +106,10 @@ TEST_F(SeedAndRecordTest, ACopySavedFromTheOutputWindowGetsItsRecord) {
   env.windows.onShow = [this, &copy](QDialog& window) {
     if (window.objectName() == "frmOptions") {
       window.findChild<QPushButton*>("cmdOK")->click();
+      return;
+    }
+    if (window.objectName() == "frmVerify") {
+      window.findChild<QPushButton*>("cmdVerify")->click();
       return;
     }
     fileDialogs.answers = {copy};

@@ -1,0 +1,75 @@
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+
+#include "engine/ListSeed.h"
+#include "generation/Verification.h"
+#include "output/ListingRecord.h"
+#include "tests/ui/MainWindowFixture.h"
+
+namespace sortilex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// File > "Export REDCap Tables...": the status line and the message after a written pair.
+class RedcapExportTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    SettingsFileValues values = threeGroupValues();
+    values.redcapField = "rand_arm";
+    startWith(values);
+    env.windows.onShow = [](QDialog& window) {
+      if (window.objectName() == "frmOptions") window.findChild<QPushButton*>("cmdOK")->click();
+    };
+  }
+};
+
+TEST_F(RedcapExportTest, TheStatusLineShowsTheSeedOfBothTablesAndTheMessageNamesThem) {
+  struct Case {
+    bool records;
+    bool reports;
+    const char* beside;  // the message's last line; "" for none
+  };
+  const Case cases[] = {
+      {true, true, "each with its record and report beside it."},
+      {true, false, "each with its record beside it."},
+      {false, true, "each with its report beside it."},
+      {false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.records ? "records " : "") + (c.reports ? "reports" : ""));
+    form->settings().WriteRecords = c.records;
+    form->settings().WriteReports = c.reports;
+    const std::string prefix =
+        path(c.records ? (c.reports ? "both" : "rec") : (c.reports ? "rep" : "none"));
+    messages.shown.clear();
+    fileDialogs.answers = {prefix + ".csv"};
+    child<QAction>("mnuExportRedcap")->trigger();
+
+    std::string expected = "The REDCap allocation tables were written:\r\n" + prefix +
+                           "_production.csv\r\n" + prefix + "_development.csv";
+    if (*c.beside) expected += std::string("\r\n") + c.beside;
+    ASSERT_EQ(messages.texts(), std::vector<std::string>{expected});
+    for (const char* table : {"_production.csv", "_development.csv"}) {
+      EXPECT_TRUE(fs::exists(prefix + table)) << table;
+      EXPECT_EQ(fs::exists(prefix + table + ".record.json"), c.records) << table;
+      EXPECT_EQ(fs::exists(prefix + table + ".report.htm"), c.reports) << table;
+    }
+    const std::string seedLine = child<QLabel>("lblSeed")->text().toStdString();
+    EXPECT_EQ(seedLine.rfind("Seed of the last list: ", 0), 0u) << seedLine;
+    if (!c.records) continue;
+    // The seed shown is the production table's, which makes both tables again.
+    const ListingRecord production =
+        parseListingRecord(readFile(prefix + "_production.csv.record.json"));
+    EXPECT_EQ(seedLine, "Seed of the last list: " + listSeedText(production.seed));
+    for (const char* table : {"_production.csv", "_development.csv"}) {
+      const Verification verified = verifyListing(prefix + table, "");
+      EXPECT_EQ(verified.status, 0) << verified.message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sortilex::testing
