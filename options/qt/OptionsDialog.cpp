@@ -139,8 +139,8 @@ frmOptions::frmOptions(OptionsState& state, RandomizationSettings& settings,
   m_tabs = make<QTabBar>(this, "tbsOptions");
   m_tabs->setDrawBase(false);
   m_tabs->setExpanding(false);
-  // Six captions share the width that four had: a little less room around each.
-  m_tabs->setStyleSheet("QTabBar::tab { padding: 2px 6px; }");
+  // Seven captions share the width that four had: a little room around each.
+  m_tabs->setStyleSheet("QTabBar::tab { padding: 2px 3px; }");
   const char* captions[] = {"&Blocks", "&Code",   "&Format", "S&tatistics",
                             "See&d",   "&Strata", "Blinding"};
   const char* tips[] = {"Set Options for blocks",
