@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Pieces the benchmarks share: a message sink that only counts, so a benchmark can tell that

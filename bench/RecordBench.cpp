@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading records stays linear in their size: a record of a million members is refused after
 // one pass that counts them, before any record is built. And SHA-256 from libcrypto against
 // libsodium's, set-up included, on a listing of about 2 MB and on a record-sized text.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pipes the random source's raw stream, reseeded from the clock as the program reseeds it, into
 # the dieharder battery. Not part of CI: a full run takes tens of minutes.
 #

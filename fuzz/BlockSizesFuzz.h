@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The unequal block sizes text, parsed and drawn into a schedule. The first two bytes choose

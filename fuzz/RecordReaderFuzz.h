@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The record reader: any bytes given to verify as a record. A record it accepts holds values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry: the command-line tool's argument parsing.
 #include "fuzz/CliArgsFuzz.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry: the leading-number reader.
 #include "fuzz/LeadingNumberFuzz.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry: the signature file reader of minisign's formats.
 #include "fuzz/MinisignReaderFuzz.h"
 

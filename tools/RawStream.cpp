@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the random source's raw 32-bit output to standard output for statistical test
 // batteries. The stream is reseeded from the system clock every N draws, as the program reseeds
 // before every block shuffle and every random code, so the battery sees the stream the program

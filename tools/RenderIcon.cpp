@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the program's scalable icon to PNG files of the sizes a desktop's icon theme looks
 // up (hicolor NxN), through Qt's own SVG support, so the installed bitmaps match the drawing.
 //

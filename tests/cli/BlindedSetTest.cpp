@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A blinded list through the tool as a user runs it: the site list, its key, the envelope cards,
 // their record and report as one set; what each file shows and who may read it; verify over
 // the whole set; refusals; the companions an earlier set leaves.

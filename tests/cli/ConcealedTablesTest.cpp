@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // REDCap tables through the tool: concealed tables and their records, and the refusals of what
 // REDCap would load wrongly or not at all.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV listings written by 1.1.0 keep verifying: their records (format version 1) are checked
 // against the CSV form of 1.1.0, those written now (version 2) against the guarded form.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of one list as one set, through the tool as a user runs it: every kind of listing
 // with and without its record and report, stratified or not; paths that collide; the modes and
 // owners of companions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The passphrase of a secret key asked on the terminal: without echo, twice for a new key.
 #include <gtest/gtest.h>
 #include <poll.h>

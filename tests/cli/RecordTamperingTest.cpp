@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A record proves only what each of its members says: every member is checked against the list
 // made again and against the others, and verify prints nothing it has not escaped.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeds, records and verification, through the tool as a user runs it.
 #include <fcntl.h>
 #include <gtest/gtest.h>

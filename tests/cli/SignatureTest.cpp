@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signed records in minisign's formats: keys from keygen or from minisign itself, signatures
 // that minisign checks, and verify --trust.
 #include <gtest/gtest.h>

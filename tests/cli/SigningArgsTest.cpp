@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signing options on the command line, parsed in-process.
 #include <gtest/gtest.h>
 

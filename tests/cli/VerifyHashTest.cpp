@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A listing whose bytes are still the list its record describes, but whose record names another
 // SHA-256, is refused: the hash in the record is what a signature or a filed copy vouches for.
 #include <gtest/gtest.h>

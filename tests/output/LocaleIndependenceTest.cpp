@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers in listings, records, reports and messages are written and read the same way
 // whatever the C library's locale: the desktop program runs under the user's, where a German
 // one writes "0,05" through printf and reads "0.05" as 0 through strtod.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report page in a real browser: Debian's chromium, headless, installed by
 // scripts/install-deps. Set SORTILEX_KEEP_BROWSER_OUTPUT=1 to keep the page, DOM, screenshot
 // and PDF for a look.

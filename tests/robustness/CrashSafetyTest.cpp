@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash safety of saves: a process killed (SIGKILL) at any point while it replaces an existing
 // list or settings file leaves the target either as it was or complete and new, never torn or
 // empty, and the record and report beside a listing either describe it or are gone. Kills land

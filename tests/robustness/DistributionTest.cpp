@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The random choices have the weights the program promises: end values of RandomBetween at half
 // weight, block arrangements equally likely, list positions of the block sizes weighed as drawn,
 // code characters with half-weight ends. Fixed seeds make every figure reproducible, so these

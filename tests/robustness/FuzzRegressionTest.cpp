@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every input a fuzzer found (tests/data/fuzz-regressions/TARGET/) and the seed
 // fixtures the fuzzers start from through the same property checks the fuzz targets make.
 // The argument lists of the command-line tool are replayed through the tool itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile input through the command-line tool and the settings reader: every case ends with a
 // clear message and a non-zero exit, or with a sound list when the input is in fact valid;
 // never with a crash, a hang, an output file after a refusal or a stray file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Invariants of generated lists over a few hundred seeded settings drawn across the whole option
 // space: what every block holds, where every code goes, the runs test of every accepted block,
 // and that every rendering reads back to the same allocation.

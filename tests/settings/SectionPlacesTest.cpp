@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sections after the value lines stand in one order, each once: a known header anywhere else
 // is read where it may stand, or refused by name, never silently passed over.
 #include <gtest/gtest.h>

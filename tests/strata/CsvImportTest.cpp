@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV listing as other programs read it: Python's csv module (RFC 4180 as spreadsheets
 // write it) and LibreOffice Calc's import, headless. Both are Debian packages that
 // scripts/install-deps installs; where one is missing here its test is skipped with a note.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Builds list values by hand, as generation would hand them to the renderers: blocks in list

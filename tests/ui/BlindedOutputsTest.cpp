@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's blinded outputs: the Blinding tab makes Generate write the blinded set to the
 // chosen file, File > Blinded Outputs... writes the last list's, and Sequence > Open Envelope
 // Cards opens the cards written last.

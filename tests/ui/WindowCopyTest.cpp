@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A copy saved from the output window is written with its list's record and report as one set.
 #include <gtest/gtest.h>
 
