@@ -208,6 +208,9 @@ Verification reportOfListing(const std::string& listingPath, const std::string& 
       jsonOut << figuresJsonText(*list.figures);
       jsonOut.flush();
     }
+  } catch (const FileInUseError& error) {
+    // As the listing command says it: the message and the path, nothing written.
+    return {1, std::string(kMsgFileInUse) + ": " + escapedText(error.path())};
   } catch (const SortilexError& error) {
     return {1, "the report of " + escapedText(listingPath) +
                    " cannot be written: " + errorReportText(error)};
