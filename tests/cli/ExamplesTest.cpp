@@ -86,10 +86,16 @@ TEST(Examples, ThreeArmsListsSixtyOrSixtySixSubjects) {
     const int lastBlock = std::stoi(csv.rows.back()[csv.column("block_size")]);
     const size_t lastPosition = std::stoul(csv.rows.back()[csv.column("position")]);
     EXPECT_EQ(static_cast<size_t>(lastBlock), lastPosition);
-    if (total == 66) EXPECT_EQ(lastBlock, 12);
+    if (total == 66) {
+      EXPECT_EQ(lastBlock, 12);
+    }
     // The two seeds the README names.
-    if (seed == 1) EXPECT_EQ(total, 60u);
-    if (seed == 2) EXPECT_EQ(total, 66u);
+    if (seed == 1) {
+      EXPECT_EQ(total, 60u);
+    }
+    if (seed == 2) {
+      EXPECT_EQ(total, 66u);
+    }
     totals.insert(total);
   }
   EXPECT_EQ(totals, (std::set<size_t>{60, 66}));
