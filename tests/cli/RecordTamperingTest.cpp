@@ -222,7 +222,9 @@ TEST_F(RecordTampering, EveryMemberThatDisagreesOrIsMalformedIsRefusedByName) {
     EXPECT_EQ(run.exitCode, c.status) << run.err;
     EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.message), std::string::npos)
         << run.err << run.out;
-    if (c.status != 0) EXPECT_EQ(run.out, "");
+    if (c.status != 0) {
+      EXPECT_EQ(run.out, "");
+    }
   }
 }
 

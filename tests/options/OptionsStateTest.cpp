@@ -518,7 +518,9 @@ TEST(LargestSampleSize, IsTheLastThatNeverPassesTheLimit) {
     const int32_t n = largestSampleSizeForSizes(sizes);
     SCOPED_TRACE(::testing::PrintToString(sizes));
     EXPECT_LE(worstTotal(sizes, n, false), 32767);
-    if (n < 32767) EXPECT_GT(worstTotal(sizes, n + 1, false), 32767);
+    if (n < 32767) {
+      EXPECT_GT(worstTotal(sizes, n + 1, false), 32767);
+    }
   }
   for (int16_t groups : {2, 3, 7, 16}) {
     const int32_t n = largestSampleSizeForRandomBlocks(groups);

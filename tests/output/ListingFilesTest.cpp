@@ -40,8 +40,6 @@ TEST(ListingKind, LastThreeCharactersInAnyCase) {
   }
 }
 
-std::string readAll(const fs::path& path) { return testing::readFile(path.string()); }
-
 size_t countOf(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;

@@ -57,7 +57,9 @@ void expectControlKeys(QWidget* window, const QSet<QChar>& taken = {}) {
     EXPECT_FALSE(taken.contains(mnemonicOf(b->text()))) << b->objectName().toStdString();
   }
   for (QLabel* l : window->findChildren<QLabel*>())
-    if (l->buddy()) EXPECT_FALSE(mnemonicOf(l->text()).isNull()) << l->objectName().toStdString();
+    if (l->buddy()) {
+      EXPECT_FALSE(mnemonicOf(l->text()).isNull()) << l->objectName().toStdString();
+    }
 }
 
 using MainWindowKeysTest = MainWindowFixture;
