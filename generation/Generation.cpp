@@ -95,6 +95,17 @@ RecordInputs recordInputsOf(const RandomizationSettings& settings, const RandomL
 
 }  // namespace
 
+SetCompanions companionsFor(const RandomizationSettings& settings,
+                            const GenerationFrontEnd& frontEnd) {
+  SetCompanions companions;
+  companions.records = settings.WriteRecords;
+  companions.reports = settings.WriteReports;
+  companions.reportJsonPath = frontEnd.reportJsonPath();
+  companions.reserved = frontEnd.reservedPaths();
+  companions.signingKey = frontEnd.signingKey();
+  return companions;
+}
+
 bool refuseSampleSize(const PlainSettingsModel& model, MessageSink& messages) {
   if (model.sampleSizeOutOfRange()) {
     messages.showMessage(kMsgSampleSizeRange);
@@ -262,12 +273,7 @@ void Generation::writeFiles(const ListingFile& file, GenerationFrontEnd& frontEn
       &made,     made.record,
       m_figures, std::nullopt,
       {}};
-  SetCompanions companions;
-  companions.records = m_settings.WriteRecords;
-  companions.reports = m_settings.WriteReports;
-  companions.reportJsonPath = frontEnd.reportJsonPath();
-  companions.reserved = frontEnd.reservedPaths();
-  companions.signingKey = frontEnd.signingKey();
+  const SetCompanions companions = companionsFor(m_settings, frontEnd);
   if (made.settings.Blinded) {
     frontEnd.filesWritten(
         writeBlindedSet(made, file, frontEnd.blindedOptions(), m_figures, companions));

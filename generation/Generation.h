@@ -14,6 +14,7 @@
 #include "engine/RandomizationSettings.h"
 #include "engine/SubjectCodes.h"
 #include "generation/BlindedOutputs.h"
+#include "generation/ListingFileSet.h"
 #include "generation/MadeList.h"
 #include "options/OptionsState.h"
 #include "report/BalanceFigures.h"
@@ -84,6 +85,11 @@ class GenerationFrontEnd {
   /// The decimal separator of the runs test report.
   virtual std::string decimalPoint() const { return "."; }
 };
+
+/// What goes beside a list's files, as the settings and the front end ask: records and reports
+/// as the settings say, the front end's JSON figures, reserved paths and signing key.
+SetCompanions companionsFor(const RandomizationSettings& settings,
+                            const GenerationFrontEnd& frontEnd);
 
 /// The sample size refusal shared by Generate and the options command: shows why and returns
 /// true when there is no usable sample size.

@@ -77,12 +77,7 @@ bool exportRedcapTables(PlainSettingsModel& model, OptionsState& options, Messag
   }
   tables[0].record.redcapTable = "production";
   tables[1].record.redcapTable = "development";
-  SetCompanions companions;
-  companions.records = settings.WriteRecords;
-  companions.reports = settings.WriteReports;
-  companions.reportJsonPath = frontEnd.reportJsonPath();
-  companions.reserved = frontEnd.reservedPaths();
-  companions.signingKey = frontEnd.signingKey();
+  const SetCompanions companions = companionsFor(settings, frontEnd);
   try {
     frontEnd.filesWritten(writeListingSet(tables, companions));
   } catch (const SortilexError& error) {

@@ -166,11 +166,7 @@ bool GenerateCommand::writeBlindedOutputs() {
   // The record is signed as Generate's would be; a wrong passphrase writes nothing.
   if (m_settings.WriteRecords && !m_services.signing.open(m_mainWindow)) return false;
   BusyPointerScope busy;
-  SetCompanions companions;
-  companions.records = m_settings.WriteRecords;
-  companions.reports = m_settings.WriteReports;
-  companions.reserved = reservedPaths();
-  companions.signingKey = signingKey();
+  const SetCompanions companions = companionsFor(m_settings, *this);
   std::optional<BalanceFigures> figures;
   if (m_settings.WriteReports) figures = listFigures(allocationListOf(made->list), made->list.seed);
   try {

@@ -17,6 +17,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileText.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace sortilex {
 namespace {
@@ -32,9 +33,7 @@ const char* const kGroups[] = {"Placebo", "Drug A", "Drug B"};
 class BlindedSet : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sortilex-blinded-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     // Two factors (Site, Sex): four strata of 15 subjects, three groups, a study title.
     std::string text = readFile(kData + "/settings/strata-two-factors.stg");
     const std::string sample = "[Sample Size]\r\n12\r\n";
@@ -44,15 +43,15 @@ class BlindedSet : public ::testing::Test {
     settings = path("s.stg");
     writeFile(settings, text);
   }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string path(const std::string& name) const { return scratch.file(name); }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path dir;
+  testing::ScratchFolder scratch{"sortilex-blinded"};
+  const fs::path& dir = scratch.path();
   std::string settings;
 };
 

@@ -152,7 +152,9 @@ TEST_F(ProgressTest, AListThatRunsToItsEndClosesTheDialog) {
   EXPECT_GT(progressSeen, 0);
   EXPECT_TRUE(fs::exists(path("list.txt")));
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QProgressDialog*>(w)) EXPECT_FALSE(dialog->isVisible());
+    if (auto* dialog = qobject_cast<QProgressDialog*>(w)) {
+      EXPECT_FALSE(dialog->isVisible());
+    }
   }
 }
 
