@@ -180,7 +180,8 @@ SecretKey generateSecretKey() {
 
 std::string keyIdText(const KeyId& id) {
   char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIX64, loadLe64(id.data()));
+  // As minisign prints it: no leading zeros.
+  std::snprintf(text, sizeof text, "%" PRIX64, loadLe64(id.data()));
   return text;
 }
 

@@ -288,7 +288,8 @@ TEST_F(Signatures, MinisignChecksOurSignaturesAndWeCheckItsOwn) {
   // The key ID we print is the one minisign wrote into its public key file.
   const std::string pub = readFile(path("mini.pub"));
   const std::string pubComment = pub.substr(0, pub.find('\n'));
-  const std::string id = pubComment.substr(pubComment.size() - 16);
+  // The comment ends with the ID as minisign writes it (no leading zeros).
+  const std::string id = pubComment.substr(pubComment.rfind(' ') + 1);
   EXPECT_NE(ours.out.find("signed by key " + id + " (trusted)"), std::string::npos)
       << ours.out << pubComment;
   ASSERT_EQ(

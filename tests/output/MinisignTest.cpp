@@ -38,6 +38,8 @@ std::string withLineBytes(const std::string& text, int line,
 TEST(Minisign, KeyIdIsTheLittleEndianNumberInUpperCaseHex) {
   const KeyId id{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
   EXPECT_EQ(keyIdText(id), "EFCDAB8967452301");
+  // A high byte of zero: minisign writes no leading zero, and neither do we.
+  EXPECT_EQ(keyIdText(KeyId{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0x0e}), "ECDAB8967452301");
 }
 
 TEST(Minisign, KeysAndSignaturesReadBackAndCheck) {
