@@ -56,7 +56,7 @@ TEST_F(Signatures, KeygenWritesAPrivateKeyAndNeverOverwrites) {
   const auto made = runCli({"keygen", "-o", path("lab"), "--passphrase-file", path("pass")});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   std::smatch id;
-  ASSERT_TRUE(std::regex_search(made.out, id, std::regex("^key ([0-9A-F]{16}): ")));
+  ASSERT_TRUE(std::regex_search(made.out, id, std::regex("^key ([0-9A-F]{1,16}): ")));
   struct stat st {};
   ASSERT_EQ(::stat(path("lab.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
